@@ -10,6 +10,17 @@
 
 #include <cstring>
 
+namespace {
+
+QSettings usbSettings()
+{
+    return QSettings(QString::fromLatin1(settingsOrganization), QString::fromLatin1(settingsAppUsb));
+}
+
+const QString pathKey = QString::fromLatin1(settingsKeyPath);
+
+} // namespace
+
 bool HID_UsbTool::RegisterUsbNotify()
 {
     return hidBackend().startMonitor();
@@ -17,33 +28,33 @@ bool HID_UsbTool::RegisterUsbNotify()
 
 bool HID_UsbTool::IsPathUsable(const QString &path)
 {
-    QSettings settings(QString::fromLatin1(settingsOrganization), QString::fromLatin1(settingsAppUsb));
+    QSettings settings = usbSettings();
     // Settings that cannot be read count as no lock: the path is recorded and used.
     if (settings.status() != QSettings::NoError) {
-        settings.setValue(QString::fromLatin1(settingsKeyPath), path);
+        settings.setValue(pathKey, path);
         return true;
     }
-    return settings.value(QString::fromLatin1(settingsKeyPath)).toString() != path;
+    return settings.value(pathKey).toString() != path;
 }
 
 bool HID_UsbTool::LockUsbPath()
 {
-    QSettings settings(QString::fromLatin1(settingsOrganization), QString::fromLatin1(settingsAppUsb));
+    QSettings settings = usbSettings();
     if (settings.status() == QSettings::NoError)
-        settings.setValue(QString::fromLatin1(settingsKeyPath), currentDevicePath);
+        settings.setValue(pathKey, currentDevicePath);
     return true;
 }
 
 void HID_UsbTool::UnlockUsbPath()
 {
-    QSettings settings(QString::fromLatin1(settingsOrganization), QString::fromLatin1(settingsAppUsb));
-    if (!settings.value(QString::fromLatin1(settingsKeyPath)).toString().isEmpty())
-        settings.remove(QString::fromLatin1(settingsKeyPath));
+    QSettings settings = usbSettings();
+    if (!settings.value(pathKey).toString().isEmpty())
+        settings.remove(pathKey);
 }
 
 void HID_UsbTool::ResetUsbSettings()
 {
-    QSettings settings(QString::fromLatin1(settingsOrganization), QString::fromLatin1(settingsAppUsb));
+    QSettings settings = usbSettings();
     settings.clear();
     settings.setValue(QString::fromLatin1(settingsKeyName), QString::fromLatin1(applicationName));
 }
