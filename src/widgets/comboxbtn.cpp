@@ -14,6 +14,7 @@ ComBoxBtn::ComBoxBtn(QWidget *parent) : QComboBox(parent) {
     popupEdit->setReadOnly(true);
     popupEdit->setAlignment(Qt::AlignCenter);
     setLineEdit(popupEdit);
+    popupEdit->installEventFilter(this);
     connect(popupEdit, &PopupLineEdit::clicked, this, &ComBoxBtn::popupTop);
     setItemDelegate(new ComboBoxDelegate(this));
     setMaxVisibleItems(20);
@@ -80,16 +81,17 @@ void ComBoxBtn::resizeEvent(QResizeEvent *event) {
     fitLineEdit();
 }
 
-void ComBoxBtn::showEvent(QShowEvent *event) {
-    QComboBox::showEvent(event);
-    fitLineEdit();
-}
-
 void ComBoxBtn::changeEvent(QEvent *event) {
     QComboBox::changeEvent(event);
     if (event->type() == QEvent::EnabledChange && !isEnabled())
         hovered = false;
-    fitLineEdit();
+}
+
+// The toolkit lays the line edit out again on many occasions (index, style, resize).
+bool ComBoxBtn::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == popupEdit && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        fitLineEdit();
+    return QComboBox::eventFilter(watched, event);
 }
 
 // The toolkit keeps the line edit clear of the arrow area; the text belongs centred on the

@@ -5,6 +5,7 @@
 #include "kitpictures.h"
 
 #include <QAbstractItemView>
+#include <QPainter>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QWheelEvent>
@@ -62,9 +63,9 @@ void TestComBoxBtn::opensOnlyWithTwoItems_data() {
     QTest::addColumn<bool>("opens");
     for (int x : {3, 34, 66}) {
         const QByteArray where = x == 66 ? "arrow end" : x == 3 ? "left end" : "centre";
-        QTest::newRow("no item, " + where) << 0 << x << false;
-        QTest::newRow("one item, " + where) << 1 << x << false;
-        QTest::newRow("two items, " + where) << 2 << x << true;
+        QTest::newRow(QByteArray("no item, " + where).constData()) << 0 << x << false;
+        QTest::newRow(QByteArray("one item, " + where).constData()) << 1 << x << false;
+        QTest::newRow(QByteArray("two items, " + where).constData()) << 2 << x << true;
     }
 }
 
@@ -143,6 +144,7 @@ void TestComBoxBtn::textIsCentredInColour() {
         box.setCurrentIndex(index);
         const QImage look = box.grab().toImage();
         keepLook(look, QStringLiteral("comboxbtn-text-%1").arg(index));
+        QCOMPARE(box.lineEdit()->geometry(), box.rect());
         const QRect text = pixelsOf(look, QColor(255, 0, 0), 90);
         QVERIFY2(!text.isEmpty(), "no red text drawn");
         QVERIFY2(qAbs(text.center().x() - box.width() / 2) <= 2,
@@ -202,7 +204,7 @@ void TestComBoxBtn::disabledIsFaintAndIgnoresHover() {
     QVERIFY2(colourNear(look.pixel(2, 2), faint, 4),
              qPrintable(QColor(look.pixel(2, 2)).name() + " against " + faint.name()));
 
-    box.popupTop();
+    QTest::mouseClick(box.lineEdit(), Qt::LeftButton);
     QVERIFY(!box.view()->isVisible());
 }
 

@@ -13,6 +13,13 @@ const QColor grooveColour(0x20, 0x40, 0x80);
 const QColor fillColour(0x20, 0xa0, 0x40);
 const QColor handleColour(0xe0, 0x20, 0x20);
 
+// A move with the left button held, delivered straight to the slider.
+void dragTo(QWidget *widget, QPoint to) {
+    QMouseEvent move(QEvent::MouseMove, to, widget->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+}
+
 } // namespace
 
 class TestPixmapSlider : public QObject {
@@ -171,10 +178,10 @@ void TestPixmapSlider::vertical_dragClampsAtTheEnds() {
     QSignalSpy changed(&slider, &PixmapSlider::valueChanged);
 
     QTest::mousePress(&slider, Qt::LeftButton, {}, QPoint(11, 44));
-    QTest::mouseMove(&slider, QPoint(11, -60));
+    dragTo(&slider, QPoint(11, -60));
     QCOMPARE(slider.sliderValue(), 600);
     QCOMPARE(handleTop(renderWidget(slider), 11), 1);
-    QTest::mouseMove(&slider, QPoint(11, 300));
+    dragTo(&slider, QPoint(11, 300));
     QCOMPARE(slider.sliderValue(), 0);
     QCOMPARE(handleTop(renderWidget(slider), 11), 78);
     QTest::mouseRelease(&slider, Qt::LeftButton, {}, QPoint(11, 300));
@@ -183,7 +190,7 @@ void TestPixmapSlider::vertical_dragClampsAtTheEnds() {
     QCOMPARE(changed.at(1).at(0).toInt(), 0);
 
     // After the release the pointer no longer drags.
-    QTest::mouseMove(&slider, QPoint(11, 10));
+    dragTo(&slider, QPoint(11, 10));
     QCOMPARE(slider.sliderValue(), 0);
     QCOMPARE(changed.count(), 2);
 }
@@ -196,9 +203,9 @@ void TestPixmapSlider::vertical_dragKeepsGrabOffset() {
 
     // Grabbed two pixels above the centre: the handle keeps that distance to the pointer.
     QTest::mousePress(&slider, Qt::LeftButton, {}, QPoint(11, 42));
-    QTest::mouseMove(&slider, QPoint(11, 42));
+    dragTo(&slider, QPoint(11, 42));
     QCOMPARE(changed.count(), 0);
-    QTest::mouseMove(&slider, QPoint(11, 32));
+    dragTo(&slider, QPoint(11, 32));
     // Centre row 34: 600 - trunc(29 / 77 * 600) = 375.
     QCOMPARE(slider.sliderValue(), 375);
     QCOMPARE(handleTop(renderWidget(slider), 11), 30);
@@ -210,7 +217,7 @@ void TestPixmapSlider::dragNeedsTheHandle() {
     slider.setSliderValue(300, false);
     QTest::mousePress(&slider, Qt::LeftButton, {}, QPoint(11, 10));
     QCOMPARE(slider.sliderValue(), 301);
-    QTest::mouseMove(&slider, QPoint(11, 5));
+    dragTo(&slider, QPoint(11, 5));
     QCOMPARE(slider.sliderValue(), 301);
 }
 
@@ -259,10 +266,10 @@ void TestPixmapSlider::horizontal_geometryAndPress() {
 
     slider.setSliderValue(value, false);
     QTest::mousePress(&slider, Qt::LeftButton, {}, QPoint(left + 5, 8));
-    QTest::mouseMove(&slider, QPoint(400, 8));
+    dragTo(&slider, QPoint(400, 8));
     QCOMPARE(slider.sliderValue(), 66);
     QCOMPARE(handleLeft(renderWidget(slider), 8), 144);
-    QTest::mouseMove(&slider, QPoint(-40, 8));
+    dragTo(&slider, QPoint(-40, 8));
     QCOMPARE(slider.sliderValue(), 0);
     QCOMPARE(handleLeft(renderWidget(slider), 8), 5);
     QTest::mouseRelease(&slider, Qt::LeftButton, {}, QPoint(-40, 8));
@@ -357,13 +364,14 @@ void TestPixmapSlider::degenerateScales() {
 
     for (int y : {0, 3, 6, groove.height() - 1}) {
         QTest::mousePress(&slider, Qt::LeftButton, {}, QPoint(11, y));
-        QTest::mouseMove(&slider, QPoint(11, y - 40));
-        QTest::mouseMove(&slider, QPoint(11, y + 40));
+        dragTo(&slider, QPoint(11, y - 40));
+        dragTo(&slider, QPoint(11, y + 40));
         QTest::mouseRelease(&slider, Qt::LeftButton, {}, QPoint(11, y + 40));
         QVERIFY(slider.sliderValue() >= low);
         QVERIFY(slider.sliderValue() <= high);
     }
-    renderWidget(slider);
+    // Without a scale the handle rests at the start of the track, inside the widget.
+    QCOMPARE(handleTop(renderWidget(slider), 11), 1);
 }
 
 void TestPixmapSlider::missingGroove() {
