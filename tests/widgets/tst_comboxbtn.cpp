@@ -138,6 +138,7 @@ void TestComBoxBtn::textIsCentredInColour() {
     box.setStatePixmaps(normal, hover);
     box.addItems({QStringLiteral("WWWW"), QStringLiteral("ii")});
     box.setTextColor(QStringLiteral("#f00"));
+    QCOMPARE(box.lineEdit()->styleSheet(), QStringLiteral("background:transparent;padding:0px;color:#f00"));
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
     for (int index : {0, 1}) {
