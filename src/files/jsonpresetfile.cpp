@@ -186,7 +186,7 @@ bool JsonPresetFile::LoadFile(const QString &path, bool single)
     return LoadFileBytes(bytes, single);
 }
 
-QByteArray JsonPresetFile::MakeFileBytes(bool single)
+QByteArray JsonPresetFile::MakeFileBytes(bool single) const
 {
     const auto model = std::make_unique<ModelCopy>();
     {
@@ -299,11 +299,6 @@ QJsonObject JsonPresetFile::MakeDataInfoObject() const
     return object;
 }
 
-QJsonObject JsonPresetFile::MakeWorkingGroupObject(const ModelCopy &model)
-{
-    return MakeGroupObject(model, 0);
-}
-
 QJsonObject JsonPresetFile::MakeGroupObject(const ModelCopy &model, int group)
 {
     const PresetImage &image = group == 0 ? model.working : model.presets[group - 1];
@@ -325,7 +320,7 @@ QJsonObject JsonPresetFile::MakeSingleFileObject(const ModelCopy &model) const
     root.insert(pylKey, MakePylObject());
     root.insert(clientKey, MakeClientObject());
     root.insert(dataInfoKey, MakeDataInfoObject());
-    root.insert(dataKey, MakeWorkingGroupObject(model));
+    root.insert(dataKey, MakeGroupObject(model, 0));
     root.insert(fileTypeKey, singleFileType);
     return root;
 }

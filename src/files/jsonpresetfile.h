@@ -63,7 +63,7 @@ public:
     bool LoadFile(const QString &path, bool single);
 
     // The file's bytes without the file: what SaveFile writes and what LoadFile reads.
-    QByteArray MakeFileBytes(bool single);
+    QByteArray MakeFileBytes(bool single) const;
     bool LoadFileBytes(const QByteArray &fileBytes, bool single);
 
     const CompanyRecord &pylInfo() const { return PylInfo; }
@@ -91,7 +91,7 @@ private:
     QJsonObject MakePylObject() const;
     QJsonObject MakeClientObject() const;
     QJsonObject MakeDataInfoObject() const;
-    static QJsonObject MakeWorkingGroupObject(const ModelCopy &model);
+    // Group 0 is the working scene, groups 1..6 the user presets.
     static QJsonObject MakeGroupObject(const ModelCopy &model, int group);
     QJsonObject MakeSingleFileObject(const ModelCopy &model) const;
     QJsonObject MakeCompleteFileObject(const ModelCopy &model) const;

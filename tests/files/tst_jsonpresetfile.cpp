@@ -10,11 +10,13 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <csignal>
 #include <cstring>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -169,6 +171,7 @@ private slots:
     void failedSaveKeepsOldFile_data();
     void failedSaveKeepsOldFile();
     void unicodeFileName();
+    void lockFreeWhileFileIsRead();
 
 private:
     QString pathOf(const QString &name) const { return dir->filePath(name); }
@@ -243,6 +246,14 @@ void TestJsonPresetFile::fileIsScrambledCompactJson()
     const QJsonDocument document = QJsonDocument::fromJson(text, &error);
     QCOMPARE(error.error, QJsonParseError::NoError);
     QCOMPARE(document.toJson(QJsonDocument::Compact), text);
+    int last = -1;
+    for (const char *member : { "{\"client\":{\"company_brand\":\"", "\",\"company_briefing_en\":",
+                                "},\"data\":[", "}}],\"data_info\":{", "},\"fileType\":\"complete\"",
+                                ",\"pyl\":{", "},\"system\":[" }) {
+        const int at = text.indexOf(member);
+        QVERIFY2(at > last, member);
+        last = at;
+    }
     const int system = text.indexOf("\"system\":[") + 10;
     const QByteArray systemValues = text.mid(system, text.indexOf(']', system) - system);
     QVERIFY2(QRegularExpression("^[0-9]+(,[0-9]+){47}$").match(QString::fromLatin1(systemValues)).hasMatch(),
@@ -559,6 +570,36 @@ void TestJsonPresetFile::unicodeFileName()
     QVERIFY(file.SaveFile(pathOf(name), false));
     QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{ name });
     QVERIFY(file.LoadFile(pathOf(name), false));
+}
+
+// commLock is free while the file is read: a file that is slow to arrive does not stall the
+// communication worker.
+void TestJsonPresetFile::lockFreeWhileFileIsRead()
+{
+    const QString fifo = pathOf("slow.jssh");
+    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QJsonObject root = foreignRoot(true);
+    root.insert("data", QJsonObject{ { "group_name", QJsonArray{ 66 } },
+                                     { "music", QJsonObject{ { "music", QJsonArray() } } },
+                                     { "output", QJsonObject{ { "output", QJsonArray() } } } });
+    const QByteArray bytes = fileOf(root);
+    QVERIFY(bytes.size() < 4096);     // one write into the pipe
+
+    JsonPresetFile file;
+    bool loaded = false;
+    std::unique_ptr<QThread> reader(QThread::create([&] { loaded = file.LoadFile(fifo, true); }));
+    reader->start();
+    QFile writer(fifo);
+    QVERIFY(writer.open(QIODevice::WriteOnly));     // returns once the reader has opened its end
+    const bool lockWasFree = commLock.tryLock();
+    if (lockWasFree)
+        commLock.unlock();
+    writer.write(bytes);
+    writer.close();
+    QVERIFY(reader->wait(60000));
+    QVERIFY(lockWasFree);
+    QVERIFY(loaded);
+    QCOMPARE(int(workingImage.name[0]), 66);
 }
 
 QTEST_GUILESS_MAIN(TestJsonPresetFile)
