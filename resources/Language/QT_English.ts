@@ -67,4 +67,22 @@
         <translation>OFF</translation>
     </message>
 </context>
+<context>
+    <name>FreeLinkButton</name>
+    <message>
+        <source>联调 </source>
+        <translation>Link </translation>
+    </message>
+    <message>
+        <source>取消联调</source>
+        <translation>Cancel Link</translation>
+    </message>
+</context>
+<context>
+    <name>QCustomProgressbar</name>
+    <message>
+        <source>数据处理中</source>
+        <translation>Data processing</translation>
+    </message>
+</context>
 </TS>
