@@ -1,0 +1,98 @@
+// How long the EQ graph takes to compute its curves: once for the current channel after a drag
+// step, and for all sixteen channels on a repaint with every curve switched on.
+
+#include "mainwindow/eqfilter.h"
+
+#include "model/devicemodel.h"
+
+#include <QRect>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+const QRect plotArea(QPoint(40, 10), QPoint(966, 185));
+
+// The slowest case: every band away from 0 dB and both filters at 48 dB per octave.
+void fillBusyChannels()
+{
+    resetDeviceModel();
+    for (int c = 0; c < outputChannelCount; ++c) {
+        OutputChannelRecord &r = workingImage.outputs[c];
+        for (int k = 0; k < outputBandCount; ++k) {
+            r.bands[k].gain = quint16(480 + (k * 53 + c * 7) % 241);
+            if (r.bands[k].gain == 600)
+                r.bands[k].gain = 610;
+            r.bands[k].qIndex = quint16((k * 37 + c) % 296);
+        }
+        r.hpfFrequency = 80;
+        r.hpfType = quint8(c % 3);
+        r.hpfSlope = 7;
+        r.lpfFrequency = 8000;
+        r.lpfType = quint8((c + 1) % 3);
+        r.lpfSlope = 7;
+    }
+}
+
+void oneChannel(benchmark::State &state)
+{
+    fillBusyChannels();
+    EQFilter filter;
+    filter.configure(plotArea, 0);
+    for (auto _ : state) {
+        filter.computeCurves();
+        benchmark::DoNotOptimize(filter.totalResponse);
+    }
+    state.counters["goal_us"] = 250;
+}
+
+void sixteenChannels(benchmark::State &state)
+{
+    fillBusyChannels();
+    EQFilter filter;
+    for (auto _ : state) {
+        for (int c = 0; c < outputChannelCount; ++c) {
+            filter.configure(plotArea, c);
+            benchmark::DoNotOptimize(filter.curvePoints.constData());
+        }
+    }
+    state.counters["goal_us"] = 4000;
+}
+
+BENCHMARK(oneChannel)->Name("computeCurves/one channel")->Unit(benchmark::kMicrosecond);
+BENCHMARK(sixteenChannels)->Name("configure/sixteen channels")->Unit(benchmark::kMicrosecond);
+
+// Prints each figure beside its goal after the usual table.
+class GoalReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            const auto goal = run.counters.find("goal_us");
+            if (run.error_occurred || goal == run.counters.end())
+                continue;
+            const double micros = run.GetAdjustedRealTime();
+            summary.push_back(run.benchmark_name() + ": " + std::to_string(micros) + " us (goal: under "
+                              + std::to_string(int(goal->second.value)) + " us) "
+                              + (micros < goal->second.value ? "met" : "MISSED"));
+        }
+    }
+    std::vector<std::string> summary;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    GoalReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const std::string &line : reporter.summary)
+        std::printf("%s\n", line.c_str());
+    benchmark::Shutdown();
+    return 0;
+}

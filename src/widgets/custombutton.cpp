@@ -1,0 +1,56 @@
+#include "custombutton.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+
+CustomButton::CustomButton(QWidget *parent) : QPushButton(parent) {
+    connect(&clickTimer, &QTimer::timeout, this, &CustomButton::slotTimerTimeOut);
+    connect(&repeatTimer, &QTimer::timeout, this, &CustomButton::SLOT_PressTimeOut);
+}
+
+// The toolkit's press handling stays out: the button neither looks pressed nor emits clicked().
+void CustomButton::mousePressEvent(QMouseEvent *event) {
+    if (event->button() == Qt::LeftButton) {
+        clickTimer.start(100);
+        repeatTimer.start(200);
+    }
+}
+
+void CustomButton::slotTimerTimeOut() {
+    clickTimer.stop();
+    emit mouseClicked();
+}
+
+void CustomButton::SLOT_PressTimeOut() {
+    // A modal box opened while the button was held takes the release with it.
+    if (heldUnderModalWindow()) {
+        repeatTimer.stop();
+        return;
+    }
+    emit mouseClicked();
+}
+
+// A short click keeps its pending first step: only the repetition ends here.
+void CustomButton::mouseReleaseEvent(QMouseEvent *event) {
+    QPushButton::mouseReleaseEvent(event);
+    if (event->button() == Qt::RightButton)
+        emit rightButtonClicked(mapToGlobal(event->pos()));
+    repeatTimer.stop();
+}
+
+// A hidden or disabled button never sees its release.
+void CustomButton::hideEvent(QHideEvent *event) {
+    repeatTimer.stop();
+    QPushButton::hideEvent(event);
+}
+
+void CustomButton::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::EnabledChange && !isEnabled())
+        repeatTimer.stop();
+    QPushButton::changeEvent(event);
+}
+
+bool CustomButton::heldUnderModalWindow() const {
+    QWidget *modal = QApplication::activeModalWidget();
+    return modal && modal != window() && !modal->isAncestorOf(this);
+}
