@@ -13,6 +13,7 @@
 #include "mypushbutton.h"
 #include "outeqcontrols.h"
 #include "setlanguage.h"
+#include "theme.h"
 
 #include <QApplication>
 #include <QDir>
@@ -75,6 +76,7 @@ class TestKorrin : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -104,6 +106,11 @@ private slots:
 private:
     std::unique_ptr<Korrin> window;
 };
+
+void TestKorrin::initTestCase()
+{
+    applyTheme(currentThemeId);
+}
 
 void TestKorrin::init()
 {
