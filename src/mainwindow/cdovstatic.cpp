@@ -6,6 +6,7 @@
 #include "model/devicemodel.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QMutexLocker>
 #include <QPainter>
 #include <QPen>
@@ -253,14 +254,14 @@ void CDovStatic::mouseReleaseEvent(QMouseEvent *event)
 
 // --- Painting ---------------------------------------------------------------------------------
 
-void CDovStatic::paintEvent(QPaintEvent *)
+void CDovStatic::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     paintGrid(painter);
     if (dataLocked)
         paintLocked(painter);
     else
-        paintCurves(painter);
+        paintCurves(painter, event->rect());
 }
 
 const QPixmap &CDovStatic::logo()
@@ -322,7 +323,7 @@ void CDovStatic::paintLocked(QPainter &painter)
     hideMarker();
 }
 
-void CDovStatic::paintCurves(QPainter &painter)
+void CDovStatic::paintCurves(QPainter &painter, const QRect &area)
 {
     painter.save();
     painter.setClipRect(clipRect);
@@ -344,9 +345,9 @@ void CDovStatic::paintCurves(QPainter &painter)
         if (!curveVisible[i] || i == channel)
             continue;
         otherFilter->configure(plotRect, i);
-        strokeCurve(painter, otherFilter->curvePoints, channelColors[i], clipRect);
+        strokeCurve(painter, otherFilter->curvePoints, channelColors[i], clipRect, area);
     }
-    strokeCurve(painter, currentFilter->curvePoints, curveColor, clipRect);
+    strokeCurve(painter, currentFilter->curvePoints, curveColor, clipRect, area);
     painter.restore();
 
     // The points may stand half outside the plot at its ends; they are not clipped.
@@ -441,7 +442,7 @@ QPainterPath CDovStatic::smoothPathFromPoints(const QVector<QPointF> &points)
 // can reach it and is clipped to whole pixel columns, so every pixel is covered by the same
 // geometry as in one stroke of the whole path.
 void CDovStatic::strokeCurve(QPainter &painter, const QVector<QPointF> &points,
-                             const QColor &color, const QRect &clipRect)
+                             const QColor &color, const QRect &clipRect, const QRect &area)
 {
     const QVector<QPointF> samples = visibleSamples(smoothPathFromPoints(points), clipRect);
     const int count = samples.size();
@@ -456,6 +457,9 @@ void CDovStatic::strokeCurve(QPainter &painter, const QVector<QPointF> &points,
     int first = 0;
     for (int left = clipRect.left(); left <= clipRect.right(); left += stripWidth) {
         const int right = std::min(left + stripWidth - 1, clipRect.right());
+        // The running marker repaints only its own square, fifteen times a second.
+        if (area.isValid() && (right < area.left() || left > area.right()))
+            continue;
         while (first + 1 < count && samples[first + 1].x() <= left - reach)
             ++first;
         int last = first;
@@ -474,7 +478,10 @@ void CDovStatic::strokeCurve(QPainter &painter, const QVector<QPointF> &points,
         piece.moveTo(samples[first]);
         for (int i = first + 1; i <= last; ++i)
             piece.lineTo(samples[i]);
-        painter.setClipRect(QRect(QPoint(left, clipRect.top()), QPoint(right, clipRect.bottom())));
+        QRect strip(QPoint(left, clipRect.top()), QPoint(right, clipRect.bottom()));
+        if (area.isValid())
+            strip &= area;
+        painter.setClipRect(strip);
         painter.drawPath(piece);
     }
     painter.restore();

@@ -51,9 +51,10 @@ public:
 
     // An open Catmull-Rom spline (tension 0.5, two steps a segment) through the points.
     static QPainterPath smoothPathFromPoints(const QVector<QPointF> &points);
-    // That path in a 2-pixel pen of the colour, clipped to the rectangle.
+    // That path in a 2-pixel pen of the colour, clipped to the rectangle; only the columns of the
+    // area being repainted are drawn (an invalid area: all).
     static void strokeCurve(QPainter &painter, const QVector<QPointF> &points, const QColor &color,
-                            const QRect &clipRect);
+                            const QRect &clipRect, const QRect &area = QRect());
 
 signals:
     void eqChanged(int point, bool updateEQMap);
@@ -79,7 +80,7 @@ private:
 
     void paintGrid(QPainter &painter);
     void paintLocked(QPainter &painter);
-    void paintCurves(QPainter &painter);
+    void paintCurves(QPainter &painter, const QRect &area);
     void drawPoint(QPainter &painter, int point, bool selected);
     QString pointText(int point) const;
     void placeMarker(int point);

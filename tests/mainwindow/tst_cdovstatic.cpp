@@ -766,6 +766,23 @@ void TestCDovStatic::stripsDrawWhatOneStrokeDraws()
     QVERIFY(inkReference > 0);
     QVERIFY2(worst <= 32, qPrintable(QString::number(worst)));
     QVERIFY(qAbs(inkReference - inkStrips) * 200 < inkReference);
+
+    // A repaint of the marker's square draws the same pixels there and no others.
+    const QRect area(300, 60, 41, 41);
+    QImage part(graphWidth, graphHeight, QImage::Format_ARGB32_Premultiplied);
+    part.fill(Qt::black);
+    {
+        QPainter painter(&part);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setClipRect(area);
+        CDovStatic::strokeCurve(painter, model.curvePoints, green, plot, area);
+    }
+    for (int y = 0; y < part.height(); ++y) {
+        for (int x = 0; x < part.width(); ++x) {
+            const QRgb expected = area.contains(x, y) ? strips.pixel(x, y) : qRgb(0, 0, 0);
+            QCOMPARE(part.pixel(x, y), expected);
+        }
+    }
 }
 
 QTEST_MAIN(TestCDovStatic)
