@@ -474,15 +474,11 @@ void CDovStatic::strokeCurve(QPainter &painter, const QVector<QPointF> &points,
         // walk it, as it clips only to the widget.
         if (bottom < clipRect.top() - reach || top > clipRect.bottom() + 1 + reach)
             continue;
-        QPainterPath piece;
-        piece.moveTo(samples[first]);
-        for (int i = first + 1; i <= last; ++i)
-            piece.lineTo(samples[i]);
         QRect strip(QPoint(left, clipRect.top()), QPoint(right, clipRect.bottom()));
         if (area.isValid())
             strip &= area;
         painter.setClipRect(strip);
-        painter.drawPath(piece);
+        painter.drawPolyline(samples.constData() + first, last - first + 1);
     }
     painter.restore();
 }
