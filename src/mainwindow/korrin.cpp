@@ -490,7 +490,7 @@ void Korrin::stopWorkerForExit()
 {
     if (!worker || !worker->isRunning())
         return;
-    worker->requestInterruption();
+    worker->StopCommunication();
     if (!worker->wait(workerStopWaitMs)) {
         // Closing the device ends the worker's wait on it.
         usbTool.CloseUsbDevice();
