@@ -2,6 +2,7 @@
 // step, and for all sixteen channels on a repaint with every curve switched on.
 
 #include "mainwindow/eqfilter.h"
+#include "goalreporter.h"
 
 #include "model/devicemodel.h"
 
@@ -65,24 +66,6 @@ void sixteenChannels(benchmark::State &state)
 BENCHMARK(oneChannel)->Name("computeCurves/one channel")->Unit(benchmark::kMicrosecond);
 BENCHMARK(sixteenChannels)->Name("configure/sixteen channels")->Unit(benchmark::kMicrosecond);
 
-// Prints each figure beside its goal after the usual table.
-class GoalReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            const auto goal = run.counters.find("goal_us");
-            if (run.error_occurred || goal == run.counters.end())
-                continue;
-            const double micros = run.GetAdjustedRealTime();
-            summary.push_back(run.benchmark_name() + ": " + std::to_string(micros) + " us (goal: under "
-                              + std::to_string(int(goal->second.value)) + " us) "
-                              + (micros < goal->second.value ? "met" : "MISSED"));
-        }
-    }
-    std::vector<std::string> summary;
-};
 
 } // namespace
 

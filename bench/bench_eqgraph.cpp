@@ -4,6 +4,7 @@
 
 #include "mainwindow/cdovstatic.h"
 #include "mainwindow/eqfilter.h"
+#include "goalreporter.h"
 
 #include "model/devicemodel.h"
 
@@ -118,24 +119,6 @@ BENCHMARK_CAPTURE(repaint, tuned, fillTunedChannels)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(dragStep)->Name("drag step/band point")->Unit(benchmark::kMicrosecond);
 
-// Prints each figure beside its goal after the usual table.
-class GoalReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            const auto goal = run.counters.find("goal_us");
-            if (run.error_occurred || goal == run.counters.end())
-                continue;
-            const double micros = run.GetAdjustedRealTime();
-            summary.push_back(run.benchmark_name() + ": " + std::to_string(micros) + " us (goal: under "
-                              + std::to_string(int(goal->second.value)) + " us) "
-                              + (micros < goal->second.value ? "met" : "MISSED"));
-        }
-    }
-    std::vector<std::string> summary;
-};
 
 } // namespace
 
