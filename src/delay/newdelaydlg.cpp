@@ -1,0 +1,7 @@
+#include "newdelaydlg.h"
+
+NewDelayDlg::NewDelayDlg(QWidget *parent)
+    : QDialog(parent)
+{
+    setWindowFlags(Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+}

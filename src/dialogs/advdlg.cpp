@@ -1,0 +1,7 @@
+#include "advdlg.h"
+
+AdvDlg::AdvDlg(QWidget *parent)
+    : QDialog(parent)
+{
+    setWindowFlags(Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+}

@@ -1,0 +1,14 @@
+#include "inputsourcedlg.h"
+
+InputSourceDlg::InputSourceDlg(QWidget *parent)
+    : QWidget(parent)
+{
+}
+
+void InputSourceDlg::RefreshFromModel()
+{
+}
+
+void InputSourceDlg::RetranslateTexts()
+{
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+// The input- and mixer-source panel of the top bar. It holds its place and takes the calls the
+// window makes; its two boxes come with the source and volume panels.
+
+#include <QWidget>
+
+class InputSourceDlg : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit InputSourceDlg(QWidget *parent = nullptr);
+
+    void RefreshFromModel();
+    void RetranslateTexts();
+};

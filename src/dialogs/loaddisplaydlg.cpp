@@ -1,0 +1,6 @@
+#include "loaddisplaydlg.h"
+
+LoadDisplayDlg::LoadDisplayDlg(QWidget *parent)
+    : QDialog(parent)
+{
+}

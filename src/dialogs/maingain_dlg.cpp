@@ -1,0 +1,14 @@
+#include "maingain_dlg.h"
+
+MainGain_Dlg::MainGain_Dlg(QWidget *parent)
+    : QWidget(parent)
+{
+}
+
+void MainGain_Dlg::RefreshFromModel()
+{
+}
+
+void MainGain_Dlg::RetranslateTexts()
+{
+}

@@ -1,0 +1,10 @@
+#include "mcupresetdlg.h"
+
+MCUPresetDlg::MCUPresetDlg(QWidget *parent)
+    : QWidget(parent)
+{
+}
+
+void MCUPresetDlg::RetranslateTexts()
+{
+}

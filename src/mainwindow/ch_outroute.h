@@ -1,0 +1,32 @@
+#pragma once
+
+// The control strip of one output channel, sixteen of them in a row along the bottom of the main
+// window. It holds its place and takes the calls the window makes; its controls come with the strip
+// editor.
+
+#include <QWidget>
+
+class CH_OutRoute : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit CH_OutRoute(QWidget *parent = nullptr);
+
+    void setChannel(int channel);
+    int outputChannel() const { return channel; }
+    void refreshStrip();
+    void refreshPhaseSpin();
+    void refreshChannelType();
+    void setSelected(bool selected);
+    void setTypeLocked(bool locked);
+    void repaintLinkButton();
+    void applyDelayUnit();
+    void retranslateStrip();
+
+signals:
+    void update_LinkCHGain(int channel);
+    void update_linkPhase(int channel);
+
+private:
+    int channel;
+};

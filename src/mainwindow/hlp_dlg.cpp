@@ -1,0 +1,18 @@
+#include "hlp_dlg.h"
+
+HLP_Dlg::HLP_Dlg(QWidget *parent)
+    : QWidget(parent)
+{
+}
+
+void HLP_Dlg::refreshCrossover()
+{
+}
+
+void HLP_Dlg::showFilterHandleValue(int)
+{
+}
+
+void HLP_Dlg::retranslateCrossover()
+{
+}

@@ -1,0 +1,647 @@
+#include "korrin.h"
+#include "ui_korrin.h"
+
+#include "advdlg.h"
+#include "ch_outroute.h"
+#include "channel_linedlg.h"
+#include "channeltypenames.h"
+#include "delaydlg.h"
+#include "devicemodel.h"
+#include "conversions.h"
+#include "hlp_dlg.h"
+#include "inputsourcedlg.h"
+#include "loaddisplaydlg.h"
+#include "maingain_dlg.h"
+#include "mcupresetdlg.h"
+#include "mixinputdlg.h"
+#include "newdelaydlg.h"
+#include "numspin.h"
+#include "outeqcontrols.h"
+#include "setlanguage.h"
+#include "startup.h"
+
+#include <QCloseEvent>
+#include <QColor>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QMutexLocker>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstring>
+
+namespace {
+
+constexpr int topBandHeight = 29;       // a press this high or higher in the window moves it
+constexpr int fadeOutMs = 1000;
+constexpr int localChangeMs = 1000;
+
+void setWhiteTextFace(myPushButton *button, const QString &normal, const QString &hover,
+                      const QString &selected, const QString &selectedHover)
+{
+    button->setStatePixmaps(normal, hover, selected, selectedHover, QString(), QString());
+    button->setTextColors(QColor(whiteTextColor[0]), QColor(whiteTextColor[1]),
+                          QColor(whiteTextColor[2]), QColor(whiteTextColor[2]));
+}
+
+// A compositor-less X server or an offscreen run moves windows with move(); Wayland ignores
+// move() on a top-level window and only lets the compositor move it.
+bool platformMovesWindowsItself()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+} // namespace
+
+Korrin::Korrin(QWidget *parent)
+    : QDialog(parent),
+      masterVolumePanel(nullptr),
+      strips{},
+      mixerPanel(nullptr),
+      ui(new Ui_Korrin),
+      worker(nullptr),
+      loadingOverlay(nullptr),
+      devicePresetPanel(nullptr),
+      bandColumns{},
+      inputSourcePanel(nullptr),
+      crossoverPanel(nullptr),
+      curveSelector(nullptr),
+      upgradeProgressDialog(nullptr),
+      speakerPositionPanel(nullptr),
+      delayDialog(nullptr),
+      advancedDialog(nullptr),
+      passwordDialog(nullptr),
+      localChangeTimer(nullptr),
+      lockOverlay(nullptr),
+      dragging(false),
+      bypassAllowed(false),
+      geqMode(false),
+      bandBlockStart(0),
+      bandBlockEnd(0),
+      firstQField(0),
+      firstGainField(0),
+      lastFreqField(0),
+      lastQField(0),
+      backgroundLanguage(-1),
+      fadeOut(nullptr),
+      sessionShutDown(false)
+{
+    setupMainWindow();
+    refreshFromModel(false);
+}
+
+Korrin::~Korrin()
+{
+    delete loadingOverlay;
+    delete delayDialog;
+    delete advancedDialog;
+    delete ui;
+    if (mainWindowInstance == this)
+        mainWindowInstance = nullptr;
+}
+
+void Korrin::setupMainWindow()
+{
+    ui->setupUi(this);
+    // A path left behind by a run that ended abnormally must not lock the device.
+    usbTool.UnlockUsbPath();
+    readFirmwareFileSettings();
+    retranslateChannelTypeNames();
+    connect(languageInstance(), &SetLanguage::LanguageChaned, this,
+            [this] { retranslateMainWindow(); });
+
+    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+    setWindowTitle(QString::fromLatin1(applicationName));
+
+    mainWindowHandle = winId();
+    mainWindowInstance = this;
+    usbTool.RegisterUsbNotify();
+
+    ui->QB_File_Menu->setDeviceActionsEnabled(false);
+    loadButtonPixmaps();
+
+    localChangeTimer = new QTimer(this);
+    connect(localChangeTimer, &QTimer::timeout, this, [this] { onLocalChangeTimeout(); });
+
+    setWhiteTextFace(ui->QBtn_LinkUSB, themeButtonPath + QLatin1String("LinkUSB_Normal"),
+                     themeButtonPath + QLatin1String("LinkUSB_Focus"),
+                     themeButtonPath + QLatin1String("LinkUSB_Sel"),
+                     themeButtonPath + QLatin1String("LinkUSB_SelFocus"));
+    ui->QBtn_LinkUSB->setButtonTexts(tr("未连接"), tr("已连接"));
+    ui->QBtn_LinkUSB->setTextTopOffset(-1);
+
+    createPanels();
+    disableAutoDefaultButtons();
+    buildFocusLists();
+    scaleAndCentre();
+
+    // Every way out of the event loop, the end of the session included, passes here.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { shutDownSession(); });
+}
+
+void Korrin::createPanels()
+{
+    masterVolumePanel = new MainGain_Dlg(this);
+    masterVolumePanel->setGeometry(889, 33, 380, 38);
+    masterVolumePanel->show();
+
+    inputSourcePanel = new InputSourceDlg(this);
+    inputSourcePanel->setGeometry(230, 15, 290, 60);
+    inputSourcePanel->show();
+
+    devicePresetPanel = new MCUPresetDlg(this);
+    devicePresetPanel->setGeometry(40, 32, 115, 32);
+    devicePresetPanel->show();
+
+    speakerPositionPanel = new DelayDlg(this);
+    speakerPositionPanel->setGeometry(0, 245, 205, 257);
+    speakerPositionPanel->show();
+    connect(speakerPositionPanel, &DelayDlg::updateUint, this, &Korrin::Slot_Update_RouteDelayUint);
+    connect(speakerPositionPanel, &DelayDlg::openDelayDlg, this, &Korrin::SLOT_Show_NewDelayDlg);
+
+    configureGraph();
+    connect(ui->QOutputEQ_Map, &CDovStatic::eqChanged, this,
+            QOverload<int, bool>::of(&Korrin::SLOT_UpdateEQData));
+
+    for (int i = 0; i < outputChannelCount; ++i) {
+        CH_OutRoute *strip = new CH_OutRoute(this);
+        strip->setChannel(i);
+        strip->setGeometry(int(i * 79.3 + 7), 505, 78, 220);
+        strip->show();
+        connect(strip, &CH_OutRoute::update_LinkCHGain, this, &Korrin::SLOT_UpdateLink_CHGain);
+        connect(strip, &CH_OutRoute::update_linkPhase, this, &Korrin::SLOT_UpdateLink_Phase);
+        strips[i] = strip;
+    }
+
+    setupTopBarFaces();
+
+    for (int i = 0; i < outputBandCount; ++i) {
+        OutEQControls *column = new OutEQControls(this);
+        column->setBand(i);
+        column->setGeometry(int(i * 32.79 + 250), 305, 33, 186);
+        column->show();
+        connect(column, &OutEQControls::eqChanged, this,
+                QOverload<int>::of(&Korrin::SLOT_UpdateEQData));
+        bandColumns[i] = column;
+    }
+
+    crossoverPanel = new HLP_Dlg(this);
+    crossoverPanel->setGeometry(8, 80, 201, 140);
+    crossoverPanel->show();
+    connect(crossoverPanel, &HLP_Dlg::hlpChanged, this,
+            QOverload<int>::of(&Korrin::SLOT_Update_EQMap));
+
+    curveSelector = new Channel_LineDlg(this);
+    curveSelector->setGeometry(1193, 75, 90, 234);
+    curveSelector->show();
+    connect(curveSelector, &Channel_LineDlg::updateEQMap, this,
+            QOverload<>::of(&Korrin::SLOT_Update_EQMap));
+
+    mixerPanel = new MixInputDlg(this);
+    mixerPanel->setGeometry(0, 62, width(), 438);
+    mixerPanel->raise();
+    mixerPanel->hide();
+
+    lockOverlay = new QLabel(this);
+    lockOverlay->setObjectName(QStringLiteral("LabelEncryDlg"));
+    lockOverlay->setGeometry(0, 58, width(), 672);
+    lockOverlay->setText(tr("数据已加密"));
+    lockOverlay->setAlignment(Qt::AlignCenter);
+    lockOverlay->raise();
+    lockOverlay->hide();
+
+    loadingOverlay = new LoadDisplayDlg(nullptr);
+    loadingOverlay->hide();
+}
+
+void Korrin::setupTopBarFaces()
+{
+    const QString normal = themeButtonPath + QLatin1String("BtnBK_Normal");
+    const QString hover = themeButtonPath + QLatin1String("BtnBK_Focus");
+    const QString selected = themeButtonPath + QLatin1String("BtnBK_Sel");
+
+    setWhiteTextFace(ui->QBtn_entry, normal, hover, selected, QString());
+    ui->QBtn_entry->setButtonTexts(tr("加密"), tr("解密"));
+
+    setWhiteTextFace(ui->QBtn_Mixer, normal, hover, selected, QString());
+    ui->QBtn_Mixer->setButtonTexts(tr("混音"), tr("EQ"));
+    ui->QBtn_Mixer->setTextTopOffset(-1);
+
+    setWhiteTextFace(ui->QB_Reset_map, normal, hover, selected, QString());
+    ui->QB_Reset_map->setButtonTexts(tr("重置"), QString());
+    ui->QB_Reset_map->setTextTopOffset(-1);
+
+    setWhiteTextFace(ui->QBtn_DelayDlg, normal, hover, selected, QString());
+    ui->QBtn_DelayDlg->setButtonTexts(tr("延时"), QString());
+    ui->QBtn_DelayDlg->setTextTopOffset(-1);
+}
+
+void Korrin::loadButtonPixmaps()
+{
+    const QString folder = themeRootPath + QLatin1String("ByPass/")
+                           + (language == 2 ? QLatin1String("CH/") : QLatin1String(""));
+    ui->QBtn_EQ_Bypass->setStatePixmaps(folder + QLatin1String("No_EQ_ALLBY_Normal"),
+                                        folder + QLatin1String("No_EQ_ALLBY_Focus"),
+                                        folder + QLatin1String("Sel_AllBY_Normal"),
+                                        folder + QLatin1String("Sel_EQ_ALLBY_Focus"),
+                                        QString(), QString());
+    ui->QBtn_PEQ_GEQ->setStatePixmaps(folder + QLatin1String("PEQ_Normal"),
+                                      folder + QLatin1String("PEQ_Focus"),
+                                      folder + QLatin1String("GEQ_Normal"),
+                                      folder + QLatin1String("GEQ_Focus"), QString(), QString());
+    ui->QBtn_EQ_Reset->setStatePixmaps(folder + QLatin1String("ReSet_Normal"),
+                                       folder + QLatin1String("ReSet_Focus"),
+                                       folder + QLatin1String("ReSet_Focus"), QString(), QString(),
+                                       QString());
+}
+
+// A QDialog makes every push button inside it an auto-default one, which a Return press on the
+// focused button would click; nothing on this window is meant to act on Return.
+void Korrin::disableAutoDefaultButtons()
+{
+    const auto buttons = findChildren<QPushButton *>();
+    for (QPushButton *button : buttons)
+        button->setAutoDefault(false);
+}
+
+void Korrin::buildFocusLists()
+{
+    focusList.clear();
+    if (const auto spins = masterVolumePanel->findChildren<NumSpin *>(); !spins.isEmpty())
+        focusList.append(spins.first());
+    focusList.append(crossoverPanel->findChildren<NumSpin *>());
+
+    bandBlockStart = focusList.size();
+    bandBlockEnd = bandBlockStart + 93;
+    firstQField = bandBlockStart + 1;
+    firstGainField = bandBlockStart + 2;
+    lastFreqField = bandBlockStart + 90;
+    lastQField = bandBlockStart + 91;
+
+    const auto appendNamed = [this](QWidget *panel, const char *name) {
+        if (NumSpin *spin = panel->findChild<NumSpin *>(QLatin1String(name)))
+            focusList.append(spin);
+    };
+    for (OutEQControls *column : bandColumns) {
+        if (!geqMode) {
+            appendNamed(column, "QSpin_Freq");
+            appendNamed(column, "QSpin_EQBW");
+        }
+        appendNamed(column, "QSpin_EQDB");
+    }
+    for (CH_OutRoute *strip : strips) {
+        appendNamed(strip, "QSpin_CH_Gain");
+        appendNamed(strip, "QSP_Phase");
+        appendNamed(strip, "QSpin_CH_Delay");
+    }
+}
+
+void Korrin::configureGraph()
+{
+    const QRect g = ui->QOutputEQ_Map->geometry();
+    ui->QOutputEQ_Map->configureGraph(g.left(), g.top(), g.right(), g.bottom(), 4,
+                                      currentOutputChannel);
+}
+
+void Korrin::scaleAndCentre()
+{
+    const float s = uiScaleFactor;
+    if (s != 1.0f) {
+        const auto widgets = findChildren<QWidget *>();
+        for (QWidget *w : widgets) {
+            const QRect g = w->geometry();
+            w->setGeometry(int(g.x() * s), int(g.y() * s), int(g.width() * s),
+                           int(g.height() * s));
+        }
+        resize(int(width() * s), int(height() * s));
+    }
+    configureGraph();
+
+    // Only the size of the available area counts, not where it starts.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    move(area.width() / 2 - width() / 2, area.height() / 2 - height() / 2);
+}
+
+void Korrin::refreshFromModel(bool keepStrips)
+{
+    bool channelInGeq;
+    {
+        QMutexLocker locker(&commLock);
+        channelInGeq = workingImage.outputs[currentOutputChannel].geqMode != 0;
+        std::memcpy(lockPassword, workingImage.outputs[0].password, sizeof lockPassword);
+        dataLocked = anyLockMarker() ? 1 : 0;
+    }
+    const bool modeChanged = channelInGeq != geqMode;
+    geqMode = channelInGeq;
+    ui->QOutputEQ_Map->setGeqMode(geqMode, false);
+    ui->QBtn_PEQ_GEQ->setSelectState(geqMode, true);
+    if (modeChanged)
+        buildFocusLists();
+
+    updateLockOverlay();
+
+    if (!keepStrips) {
+        for (CH_OutRoute *strip : strips)
+            strip->refreshStrip();
+        masterVolumePanel->RefreshFromModel();
+        inputSourcePanel->RefreshFromModel();
+    }
+    for (OutEQControls *column : bandColumns) {
+        column->channel = currentOutputChannel;
+        column->refreshBand();
+        column->setFreqQEditable(!geqMode);
+    }
+    crossoverPanel->refreshCrossover();
+    mixerPanel->InitMixData();
+    speakerPositionPanel->BindPositionButtons();
+    SLOT_CheckEQByPass();
+    if (!keepStrips)
+        ui->QOutputEQ_Map->refreshCurve(-1);
+}
+
+void Korrin::updateLockOverlay()
+{
+    // Below the top bar nothing takes the mouse while the data are locked; the bar stays usable.
+    lockOverlay->setVisible(dataLocked != 0);
+    ui->QBtn_entry->setSelectState(dataLocked != 0, true);
+}
+
+void Korrin::retranslateMainWindow()
+{
+    retranslateChannelTypeNames();
+    ui->QBtn_LinkUSB->setButtonTexts(tr("未连接"), tr("已连接"));
+    ui->QB_Reset_map->setButtonTexts(tr("重置"), QString());
+    ui->QBtn_DelayDlg->setButtonTexts(tr("延时"), QString());
+    ui->QBtn_Mixer->setButtonTexts(tr("混音"), tr("EQ"));
+    ui->QBtn_entry->setButtonTexts(tr("加密"), tr("解密"));
+    ui->QB_File_Menu->retranslateMenu();
+    ui->QB_Option_Menu->retranslateMenu();
+    lockOverlay->setText(tr("数据已加密"));
+    for (CH_OutRoute *strip : strips)
+        strip->retranslateStrip();
+    masterVolumePanel->RetranslateTexts();
+    crossoverPanel->retranslateCrossover();
+    curveSelector->retranslate();
+    devicePresetPanel->RetranslateTexts();
+    inputSourcePanel->RetranslateTexts();
+    speakerPositionPanel->RetranslateDelayDlg();
+    mixerPanel->RetranslateTexts();
+    ui->retranslateUi(this);
+    if (deviceConnected)
+        SLOT_Show_CurEffName();
+    loadButtonPixmaps();
+    highlightLinkGroup(currentOutputChannel);
+    update();
+}
+
+void Korrin::highlightLinkGroup(int channel)
+{
+    const int group = linkGroups[channel];
+    for (int i = 0; i < outputChannelCount; ++i) {
+        if (i != channel && group != 0 && linkGroups[i] == group)
+            strips[i]->setSelected(true);
+    }
+}
+
+void Korrin::unhighlightLinkGroup(int channel)
+{
+    const int group = linkGroups[channel];
+    for (int i = 0; i < outputChannelCount; ++i) {
+        if (i != channel && group != 0 && linkGroups[i] == group)
+            strips[i]->setSelected(false);
+    }
+}
+
+void Korrin::startLocalChangeTimer()
+{
+    localChangePending = 1;
+    localChangeTimer->start(localChangeMs);
+}
+
+void Korrin::onLocalChangeTimeout()
+{
+    localChangeTimer->stop();
+    localChangePending = 0;
+}
+
+void Korrin::SLOT_Show_CurEffName()
+{
+    QString name;
+    {
+        QMutexLocker locker(&commLock);
+        name = stringFromFixedBytes(workingImage.name, sceneNameSize);
+    }
+    if (name.isEmpty() || name == QLatin1String(customPresetName))
+        name = tr("自定义");
+    ui->QLabel_CurEffName->setText(tr("当前音效：") + name);
+}
+
+void Korrin::SLOT_AutoConnectUSB()
+{
+}
+
+void Korrin::on_btnMenu_Min_clicked()
+{
+    showMinimized();
+}
+
+void Korrin::on_btnMenu_Close_clicked()
+{
+    startFadeOut();
+}
+
+void Korrin::startFadeOut()
+{
+    if (fadeOut)
+        return;
+    // Without a compositor the fade is invisible, but its end still ends the program.
+    fadeOut = new QPropertyAnimation(this, "windowOpacity", this);
+    fadeOut->setDuration(fadeOutMs);
+    fadeOut->setStartValue(1.0);
+    fadeOut->setEndValue(0.0);
+    connect(fadeOut, &QPropertyAnimation::finished, this, &Korrin::SLOT_CloseWindows);
+    fadeOut->start();
+}
+
+void Korrin::SLOT_CloseWindows()
+{
+    shutDownSession();
+    QCoreApplication::exit(0);
+}
+
+// Ends the connection before the event loop ends, so that no worker thread outlives the window
+// and races the static destructors, and no stored path keeps the device locked.
+void Korrin::shutDownSession()
+{
+    if (sessionShutDown)
+        return;
+    sessionShutDown = true;
+    stopWorkerForExit();
+    usbTool.CloseUsbDevice();
+    usbTool.UnlockUsbPath();
+}
+
+void Korrin::stopWorkerForExit()
+{
+}
+
+void Korrin::SLOT_UpdateLink_CHGain(int mRouteID)
+{
+    strips[mRouteID]->refreshStrip();
+}
+
+void Korrin::SLOT_UpdateLink_Phase(int mRouteID)
+{
+    strips[mRouteID]->refreshStrip();
+}
+
+void Korrin::SLOT_CheckEQByPass()
+{
+    bool hasGain;
+    bool savedGain;
+    {
+        QMutexLocker locker(&commLock);
+        hasGain = channelHasEqGain(currentOutputChannel, 4);
+        savedGain = bypassHasEqGain(currentOutputChannel, 4);
+    }
+    ui->QOutputEQ_Map->setBypassDisplay(!hasGain);
+    ui->QBtn_EQ_Bypass->setSelectState(hasGain, true);
+    bypassAllowed = hasGain || savedGain;
+}
+
+void Korrin::SLOT_UpdateEQData(int mEQ_Num, bool updateEQMap)
+{
+    if (mEQ_Num > 30) {
+        crossoverPanel->showFilterHandleValue(mEQ_Num);
+        return;
+    }
+    if (mEQ_Num < 0)
+        return;
+    SLOT_CheckEQByPass();
+    const int channel = currentOutputChannel;
+    for (int i = 0; i < outputChannelCount; ++i) {
+        if (i == channel || (linkGroups[channel] != 0 && linkGroups[i] == linkGroups[channel]))
+            strips[i]->refreshPhaseSpin();
+    }
+    if (updateEQMap) {
+        ui->QOutputEQ_Map->refreshCurve(mEQ_Num);
+    } else {
+        bandColumns[mEQ_Num]->refreshBand();
+        bandColumns[mEQ_Num]->focusGainSpin();
+    }
+    if (currentEqBand >= 0 && currentEqBand < outputBandCount)
+        bandColumns[currentEqBand]->setHighlighted(false);
+    bandColumns[mEQ_Num]->setHighlighted(true);
+    currentEqBand = mEQ_Num;
+}
+
+void Korrin::SLOT_UpdateEQData(int mEQ_Num)
+{
+    SLOT_UpdateEQData(mEQ_Num, true);
+}
+
+void Korrin::SLOT_Update_EQMap(int mEQ_Num)
+{
+    ui->QOutputEQ_Map->refreshCurve(mEQ_Num);
+}
+
+void Korrin::SLOT_Update_EQMap()
+{
+    SLOT_Update_EQMap(-1);
+}
+
+void Korrin::SLOT_Show_NewDelayDlg()
+{
+    delayDialog = new NewDelayDlg(nullptr);
+    delayDialog->exec();
+    delete delayDialog;
+    delayDialog = nullptr;
+}
+
+void Korrin::Slot_Update_RouteDelayUint()
+{
+    for (CH_OutRoute *strip : strips)
+        strip->applyDelayUnit();
+}
+
+void Korrin::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && qRound(event->localPos().y()) <= topBandHeight) {
+        if (platformMovesWindowsItself() && windowHandle()) {
+            windowHandle()->startSystemMove();
+        } else {
+            pressWindowPos = pos();
+            pressGlobalPos = event->screenPos().toPoint();
+            dragging = true;
+        }
+    }
+    QDialog::mousePressEvent(event);
+}
+
+void Korrin::mouseMoveEvent(QMouseEvent *event)
+{
+    if (dragging)
+        move(pressWindowPos + (event->screenPos().toPoint() - pressGlobalPos));
+    QDialog::mouseMoveEvent(event);
+}
+
+void Korrin::mouseReleaseEvent(QMouseEvent *)
+{
+    dragging = false;
+    releaseMouse();
+}
+
+void Korrin::keyPressEvent(QKeyEvent *event)
+{
+    // As a QDialog the window would hide on Escape (ending the program past its exit path) and
+    // press a default button on Return.
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+void Korrin::paintEvent(QPaintEvent *)
+{
+    if (backgroundLanguage != language) {
+        background = scaledPixmap(themeRootPath
+                                  + (language == 2 ? QLatin1String("Face/CH_Main")
+                                                   : QLatin1String("Face/EN_Main")));
+        backgroundLanguage = language;
+    }
+    QPainter painter(this);
+    painter.drawPixmap(rect(), background);
+}
+
+void Korrin::showEvent(QShowEvent *event)
+{
+    // A frameless window restored from the task bar repaints only when marked mapped.
+    setAttribute(Qt::WA_Mapped);
+    QDialog::showEvent(event);
+}
+
+void Korrin::closeEvent(QCloseEvent *event)
+{
+    // The session manager closes every window before the session ends and cancels the logout
+    // when one refuses; there is no time for the fade then.
+    if (qApp->isSavingSession()) {
+        shutDownSession();
+        event->accept();
+        QCoreApplication::exit(0);
+        return;
+    }
+    event->ignore();
+    startFadeOut();
+}

@@ -1,0 +1,127 @@
+#pragma once
+
+// The editor's one main window: a frameless, fixed-layout 1280 x 730 window drawn over a background
+// picture. It owns every panel, places each at its fixed rectangle, wires their signals to its own
+// slots and refreshes them all from the device model.
+
+#include "hid_usbtool.h"
+
+#include <QDialog>
+#include <QList>
+#include <QPixmap>
+#include <QPoint>
+
+class AdvDlg;
+class CH_OutRoute;
+class Channel_LineDlg;
+class DataCommunication;
+class DelayDlg;
+class EncryPwd_Dlg;
+class HLP_Dlg;
+class InputSourceDlg;
+class LoadDisplayDlg;
+class MainGain_Dlg;
+class MCUPresetDlg;
+class MixInputDlg;
+class NewDelayDlg;
+class NumSpin;
+class OutEQControls;
+class QLabel;
+class QPropertyAnimation;
+class QTimer;
+class UpgradeProcessDlg;
+class Ui_Korrin;
+
+class Korrin : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit Korrin(QWidget *parent = nullptr);
+    ~Korrin() override;
+
+    void refreshFromModel(bool keepStrips);
+    void updateLockOverlay();
+    void loadButtonPixmaps();
+    void retranslateMainWindow();
+    void highlightLinkGroup(int channel);
+    void unhighlightLinkGroup(int channel);
+    void startLocalChangeTimer();
+
+public slots:
+    void SLOT_Show_CurEffName();
+
+private slots:
+    void SLOT_AutoConnectUSB();
+    void on_btnMenu_Min_clicked();
+    void on_btnMenu_Close_clicked();
+    void SLOT_CloseWindows();
+    void SLOT_UpdateLink_CHGain(int mRouteID);
+    void SLOT_UpdateLink_Phase(int mRouteID);
+    void SLOT_CheckEQByPass();
+    void SLOT_UpdateEQData(int mEQ_Num, bool updateEQMap);
+    void SLOT_UpdateEQData(int mEQ_Num);
+    void SLOT_Update_EQMap(int mEQ_Num);
+    void SLOT_Update_EQMap();
+    void SLOT_Show_NewDelayDlg();
+    void Slot_Update_RouteDelayUint();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void setupMainWindow();
+    void setupTopBarFaces();
+    void createPanels();
+    void buildFocusLists();
+    void scaleAndCentre();
+    void configureGraph();
+    void onLocalChangeTimeout();
+    void startFadeOut();
+    void shutDownSession();
+    void stopWorkerForExit();
+    void disableAutoDefaultButtons();
+
+    MainGain_Dlg *masterVolumePanel;
+    CH_OutRoute *strips[16];
+    MixInputDlg *mixerPanel;
+    Ui_Korrin *ui;
+    HID_UsbTool usbTool;
+    DataCommunication *worker;
+    LoadDisplayDlg *loadingOverlay;
+    MCUPresetDlg *devicePresetPanel;
+    OutEQControls *bandColumns[31];
+    InputSourceDlg *inputSourcePanel;
+    HLP_Dlg *crossoverPanel;
+    Channel_LineDlg *curveSelector;
+    UpgradeProcessDlg *upgradeProgressDialog;
+    DelayDlg *speakerPositionPanel;
+    NewDelayDlg *delayDialog;
+    AdvDlg *advancedDialog;
+    EncryPwd_Dlg *passwordDialog;
+    QTimer *localChangeTimer;
+    QLabel *lockOverlay;
+    QPoint pressGlobalPos;
+    QPoint pressWindowPos;
+    bool dragging;
+    bool bypassAllowed;
+    bool geqMode;
+    QList<NumSpin *> focusList;
+    int bandBlockStart;
+    int bandBlockEnd;
+    int firstQField;
+    int firstGainField;
+    int lastFreqField;
+    int lastQField;
+
+    // Decoding the 1280 x 730 background on every paint costs more than the paint itself.
+    QPixmap background;
+    int backgroundLanguage;
+    QPropertyAnimation *fadeOut;
+    bool sessionShutDown;
+};

@@ -1,0 +1,11 @@
+#include "optionsmenubtn.h"
+
+OptionsMenuBtn::OptionsMenuBtn(QWidget *parent)
+    : QPushButton(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+}
+
+void OptionsMenuBtn::retranslateMenu()
+{
+}

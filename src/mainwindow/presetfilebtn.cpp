@@ -1,0 +1,19 @@
+#include "presetfilebtn.h"
+
+PresetFileBtn::PresetFileBtn(QWidget *parent)
+    : QPushButton(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+}
+
+void PresetFileBtn::setDeviceActionsEnabled(bool)
+{
+}
+
+void PresetFileBtn::retranslateMenu()
+{
+}
+
+void PresetFileBtn::SaveAllPresetFile()
+{
+}

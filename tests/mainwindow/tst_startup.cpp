@@ -1,0 +1,116 @@
+#include "devicemodel.h"
+#include "setlanguage.h"
+#include "startup.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+QSettings languageSettings()
+{
+    return QSettings(QString::fromLatin1(settingsOrganization),
+                     QString::fromLatin1(settingsAppSetting));
+}
+
+} // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void startupLanguage_data();
+    void startupLanguage();
+    void absentLanguageIsNotWrittenBack();
+    void storedChineseInstallsNothing();
+
+    void firmwareFileSettings();
+};
+
+void TestStartup::init()
+{
+    resetDeviceModel();
+    QSettings settings = languageSettings();
+    settings.clear();
+    settings.sync();
+}
+
+void TestStartup::startupLanguage_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<int>("systemLanguage");
+    QTest::addColumn<int>("expected");
+    const int zh = QLocale::Chinese;
+    const int en = QLocale::English;
+    const int de = QLocale::German;
+    QTest::newRow("absent, Chinese system") << QVariant() << zh << 2;
+    QTest::newRow("absent, English system") << QVariant() << en << 1;
+    QTest::newRow("absent, German system") << QVariant() << de << 1;
+    QTest::newRow("0, Chinese system") << QVariant(QStringLiteral("0")) << zh << 2;
+    QTest::newRow("0, English system") << QVariant(0) << en << 1;
+    QTest::newRow("1 on a Chinese system") << QVariant(QStringLiteral("1")) << zh << 1;
+    QTest::newRow("2 on an English system") << QVariant(QStringLiteral("2")) << en << 2;
+    // Values that are no language count as absent, so texts and pictures agree.
+    QTest::newRow("3, English system") << QVariant(QStringLiteral("3")) << en << 1;
+    QTest::newRow("3, Chinese system") << QVariant(3) << zh << 2;
+    QTest::newRow("-1, English system") << QVariant(QStringLiteral("-1")) << en << 1;
+    QTest::newRow("text, Chinese system") << QVariant(QStringLiteral("zh")) << zh << 2;
+    QTest::newRow("text, English system") << QVariant(QStringLiteral("2x")) << en << 1;
+}
+
+void TestStartup::startupLanguage()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(int, systemLanguage);
+    QFETCH(int, expected);
+    QCOMPARE(::startupLanguage(stored, QLocale::Language(systemLanguage)), expected);
+}
+
+void TestStartup::absentLanguageIsNotWrittenBack()
+{
+    {
+        const QSettings settings = languageSettings();
+        applyStartupLanguage(settings);
+    }
+    const int expected = QLocale::system().language() == QLocale::Chinese ? 2 : 1;
+    QCOMPARE(language, expected);
+    QVERIFY(!languageSettings().contains(QString::fromLatin1(settingsKeyLang)));
+}
+
+void TestStartup::storedChineseInstallsNothing()
+{
+    QSettings settings = languageSettings();
+    settings.setValue(QString::fromLatin1(settingsKeyLang), 2);
+    settings.sync();
+    QSignalSpy switched(languageInstance(), &SetLanguage::LanguageChaned);
+    applyStartupLanguage(settings);
+    QCOMPARE(language, 2);
+    QCOMPARE(languageInstance()->current(), 0);
+    QVERIFY(switched.isEmpty());
+    QCOMPARE(languageSettings().value(QString::fromLatin1(settingsKeyLang)).toInt(), 2);
+}
+
+void TestStartup::firmwareFileSettings()
+{
+    QSettings settings(QString::fromLatin1(settingsOrganization),
+                       QString::fromLatin1(settingsAppPcFile));
+    settings.clear();
+    settings.sync();
+    readFirmwareFileSettings();
+    QCOMPARE(lastFirmwareFile, QString());
+    QCOMPARE(lastFirmwareDir, QDir::currentPath());
+
+    settings.setValue(QString::fromLatin1(settingsKeyHexName), QStringLiteral("dsp 1.2.bin"));
+    settings.setValue(QString::fromLatin1(settingsKeyHexPath), QStringLiteral("/srv/firmware"));
+    settings.sync();
+    readFirmwareFileSettings();
+    QCOMPARE(lastFirmwareFile, QStringLiteral("dsp 1.2.bin"));
+    QCOMPARE(lastFirmwareDir, QStringLiteral("/srv/firmware"));
+}
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
