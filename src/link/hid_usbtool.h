@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+// Finding, opening, closing and reopening the processor, and the per-user "USB/Path" lock that
+// keeps two instances of the program apart. Every instance works on the one transport state
+// (transportstate.h) through hidBackend(), so any instance serves. GUI thread only.
+class HID_UsbTool : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Starts the arrival and removal notices of hidBackend() (its deviceArrived and
+    // deviceRemoved signals); they stay on for the whole run.
+    bool RegisterUsbNotify();
+
+    bool IsPathUsable(const QString &path);
+    bool LockUsbPath();
+    void UnlockUsbPath();
+    void ResetUsbSettings();
+
+    bool FindUsbDevices();
+    bool SelectUsbPath();
+    bool OpenUsbDevice();
+    bool OpenUsbPath(const QString &path);
+    bool AutoOpenUsb();
+    bool CloseUsbDevice();
+    bool ReOpenUsbDevice();
+
+private:
+    void releaseHandle();
+};

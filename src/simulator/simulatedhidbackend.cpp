@@ -1,0 +1,317 @@
+#include "simulatedhidbackend.h"
+
+#include "link/hidrawnode.h"
+#include "link/linkclock.h"
+#include "link/transportstate.h"
+
+#include <algorithm>
+#include <cstring>
+
+struct SimulatedHidBackend::Device {
+    QString path;
+    HidDeviceId id;
+    std::unique_ptr<SimulatedProcessor> processor;     // null for a foreign device
+    bool present = true;
+    // Bumped by every unplug: a handle opened before it is dead.
+    int generation = 0;
+    int failingWrites = 0;
+    int failingReads = 0;
+    qint64 latencyUs = 0;
+    int opens = 0;
+    int writes = 0;
+    HidHandle openHandle = invalidHidHandle;
+};
+
+struct SimulatedHidBackend::Handle {
+    Device *device = nullptr;
+    int generation = 0;
+    struct Pending {
+        qint64 readyUs;
+        QByteArray report;
+    };
+    std::deque<Pending> input;
+    bool wakePending = false;
+    bool closing = false;
+    int readers = 0;
+};
+
+SimulatedHidBackend::SimulatedHidBackend(LinkClock *clock, QObject *parent)
+    : HidBackend(parent)
+    , fixedClock(clock)
+{
+}
+
+SimulatedHidBackend::~SimulatedHidBackend()
+{
+    const QList<HidHandle> open = handles.keys();
+    for (HidHandle handle : open)
+        close(handle);
+}
+
+LinkClock &SimulatedHidBackend::clock() const
+{
+    return fixedClock ? *fixedClock : linkClock();
+}
+
+SimulatedHidBackend::Device *SimulatedHidBackend::findDevice(const QString &path) const
+{
+    for (const std::unique_ptr<Device> &device : devices) {
+        if (device->path == path)
+            return device.get();
+    }
+    return nullptr;
+}
+
+SimulatedHidBackend::Device &SimulatedHidBackend::deviceFor(const QString &path)
+{
+    Device *device = findDevice(path);
+    Q_ASSERT_X(device, "SimulatedHidBackend", "no simulated device at this path");
+    return *device;
+}
+
+SimulatedHidBackend::Handle *SimulatedHidBackend::findHandle(HidHandle handle) const
+{
+    return handles.value(handle).get();
+}
+
+SimulatedProcessor &SimulatedHidBackend::addProcessor(const QString &path, const HidDeviceId &id)
+{
+    QMutexLocker locker(&lock);
+    auto device = std::make_unique<Device>();
+    device->path = path;
+    device->id = id;
+    device->processor = std::make_unique<SimulatedProcessor>();
+    SimulatedProcessor &result = *device->processor;
+    devices.push_back(std::move(device));
+    return result;
+}
+
+SimulatedProcessor &SimulatedHidBackend::addProcessor(const QString &path)
+{
+    return addProcessor(path, processorDeviceId());
+}
+
+void SimulatedHidBackend::addForeignDevice(const QString &path, const HidDeviceId &id)
+{
+    QMutexLocker locker(&lock);
+    auto device = std::make_unique<Device>();
+    device->path = path;
+    device->id = id;
+    devices.push_back(std::move(device));
+}
+
+SimulatedProcessor *SimulatedHidBackend::processor(const QString &path)
+{
+    QMutexLocker locker(&lock);
+    Device *device = findDevice(path);
+    return device ? device->processor.get() : nullptr;
+}
+
+void SimulatedHidBackend::unplug(const QString &path)
+{
+    {
+        QMutexLocker locker(&lock);
+        Device &device = deviceFor(path);
+        if (!device.present)
+            return;
+        device.present = false;
+        ++device.generation;
+        changed.wakeAll();
+    }
+    // Outside the lock: a receiver in this thread may call straight back into the backend.
+    emit deviceRemoved(path);
+}
+
+void SimulatedHidBackend::plug(const QString &path)
+{
+    {
+        QMutexLocker locker(&lock);
+        Device &device = deviceFor(path);
+        if (device.present)
+            return;
+        device.present = true;
+    }
+    emit deviceArrived(path);
+}
+
+void SimulatedHidBackend::failWrites(const QString &path, int count)
+{
+    QMutexLocker locker(&lock);
+    deviceFor(path).failingWrites = count;
+}
+
+void SimulatedHidBackend::failReads(const QString &path, int count)
+{
+    QMutexLocker locker(&lock);
+    deviceFor(path).failingReads = count;
+    changed.wakeAll();
+}
+
+void SimulatedHidBackend::setReportLatencyUs(const QString &path, qint64 us)
+{
+    QMutexLocker locker(&lock);
+    deviceFor(path).latencyUs = qMax<qint64>(0, us);
+}
+
+bool SimulatedHidBackend::isOpen(const QString &path) const
+{
+    QMutexLocker locker(&lock);
+    const Device *device = findDevice(path);
+    return device && device->openHandle != invalidHidHandle;
+}
+
+int SimulatedHidBackend::openCount(const QString &path) const
+{
+    QMutexLocker locker(&lock);
+    const Device *device = findDevice(path);
+    return device ? device->opens : 0;
+}
+
+int SimulatedHidBackend::writeCount(const QString &path) const
+{
+    QMutexLocker locker(&lock);
+    const Device *device = findDevice(path);
+    return device ? device->writes : 0;
+}
+
+QVector<HidDeviceInfo> SimulatedHidBackend::enumerate()
+{
+    QMutexLocker locker(&lock);
+    QVector<HidDeviceInfo> result;
+    for (const std::unique_ptr<Device> &device : devices) {
+        if (device->present)
+            result.append({ device->path, device->id });
+    }
+    std::stable_sort(result.begin(), result.end(), [](const HidDeviceInfo &a, const HidDeviceInfo &b) {
+        return HidrawNode::comparePaths(a.path, b.path) < 0;
+    });
+    return result;
+}
+
+HidHandle SimulatedHidBackend::open(const QString &path, const HidDeviceId &required)
+{
+    QMutexLocker locker(&lock);
+    Device *device = findDevice(path);
+    // As the hidraw backend: present, the required identity, and not open elsewhere.
+    if (!device || !device->present || device->id != required || device->openHandle != invalidHidHandle)
+        return invalidHidHandle;
+    auto handle = std::make_shared<Handle>();
+    handle->device = device;
+    handle->generation = device->generation;
+    const HidHandle number = nextHandle++;
+    handles.insert(number, handle);
+    device->openHandle = number;
+    ++device->opens;
+    return number;
+}
+
+void SimulatedHidBackend::close(HidHandle number)
+{
+    QMutexLocker locker(&lock);
+    const std::shared_ptr<Handle> handle = handles.take(number);
+    if (!handle)
+        return;
+    handle->closing = true;
+    if (handle->device->openHandle == number)
+        handle->device->openHandle = invalidHidHandle;
+    changed.wakeAll();
+    // A reader that was waiting still holds the handle; it leaves on the wake above. The wait is
+    // in real time whatever the clock: the reader runs, it does not sleep.
+    while (handle->readers > 0)
+        changed.wait(&lock);
+}
+
+bool SimulatedHidBackend::write(HidHandle number, const quint8 *report)
+{
+    QMutexLocker locker(&lock);
+    Handle *handle = findHandle(number);
+    if (!handle)
+        return false;
+    Device &device = *handle->device;
+    if (!device.present || handle->generation != device.generation)
+        return false;
+    if (device.failingWrites > 0) {
+        --device.failingWrites;
+        return false;
+    }
+    ++device.writes;
+    if (!device.processor)
+        return true;
+    const SimulatedProcessor::Reaction reaction = device.processor->receiveReport(report);
+    qint64 readyUs = clock().nowUs();
+    if (!handle->input.empty())
+        readyUs = qMax(readyUs, handle->input.back().readyUs);
+    for (const QByteArray &answer : reaction.reports) {
+        readyUs += device.latencyUs;
+        handle->input.push_back({ readyUs, answer });
+    }
+    if (!reaction.reports.isEmpty())
+        changed.wakeAll();
+    return true;
+}
+
+HidReadStatus SimulatedHidBackend::read(HidHandle number, quint8 *report, int timeoutMs)
+{
+    std::memset(report, 0, hidReportSize);
+    QMutexLocker locker(&lock);
+    const std::shared_ptr<Handle> handle = handles.value(number);
+    if (!handle)
+        return HidReadStatus::Failed;
+    LinkClock &time = clock();
+    const qint64 deadlineUs = time.nowUs() + qint64(qMax(0, timeoutMs)) * 1000;
+    for (;;) {
+        if (handle->closing)
+            return HidReadStatus::Woken;
+        if (handle->wakePending) {
+            handle->wakePending = false;
+            return HidReadStatus::Woken;
+        }
+        Device &device = *handle->device;
+        if (!device.present || handle->generation != device.generation)
+            return HidReadStatus::Failed;
+        if (device.failingReads > 0) {
+            --device.failingReads;
+            return HidReadStatus::Failed;
+        }
+        const qint64 nowUs = time.nowUs();
+        if (!handle->input.empty() && handle->input.front().readyUs <= nowUs) {
+            std::memcpy(report, handle->input.front().report.constData(), hidReportSize);
+            handle->input.pop_front();
+            return HidReadStatus::Report;
+        }
+        if (nowUs >= deadlineUs)
+            return HidReadStatus::TimedOut;
+        const qint64 nextUs = handle->input.empty() ? deadlineUs : qMin(deadlineUs, handle->input.front().readyUs);
+        ++handle->readers;
+        time.waitUntil(changed, lock, nextUs);
+        --handle->readers;
+        if (handle->closing)
+            changed.wakeAll();
+    }
+}
+
+void SimulatedHidBackend::drain(HidHandle number)
+{
+    QMutexLocker locker(&lock);
+    Handle *handle = findHandle(number);
+    if (!handle)
+        return;
+    const qint64 nowUs = clock().nowUs();
+    while (!handle->input.empty() && handle->input.front().readyUs <= nowUs)
+        handle->input.pop_front();
+}
+
+void SimulatedHidBackend::wake(HidHandle number)
+{
+    QMutexLocker locker(&lock);
+    if (Handle *handle = findHandle(number)) {
+        handle->wakePending = true;
+        changed.wakeAll();
+    }
+}
+
+bool SimulatedHidBackend::startMonitor()
+{
+    // Notices go out whenever a device is plugged or unplugged.
+    return true;
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+// The HID seam with simulated devices behind it: processors, and foreign HID devices that take
+// reports and never answer. Devices can be plugged, unplugged and made to fail. Time comes from
+// a LinkClock, so that with a ManualLinkClock every time-out and every report latency passes in
+// virtual time.
+
+#include "simulatedprocessor.h"
+
+#include "link/hidbackend.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QWaitCondition>
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+class LinkClock;
+
+class SimulatedHidBackend : public HidBackend {
+    Q_OBJECT
+public:
+    // `clock` null: the link's current clock (linkClock()) at each use.
+    explicit SimulatedHidBackend(LinkClock *clock = nullptr, QObject *parent = nullptr);
+    ~SimulatedHidBackend() override;
+
+    // A processor at `path`; the backend owns it. Present at once, without an arrival notice.
+    SimulatedProcessor &addProcessor(const QString &path, const HidDeviceId &id);
+    SimulatedProcessor &addProcessor(const QString &path);      // with the processor's identity
+    // A HID device that is not the processor (a keyboard, a security key).
+    void addForeignDevice(const QString &path, const HidDeviceId &id);
+    SimulatedProcessor *processor(const QString &path);
+
+    // The device leaves the bus: its open handle fails from now on, and a removal notice goes
+    // out. plug brings it back with an arrival notice; it must then be opened again.
+    void unplug(const QString &path);
+    void plug(const QString &path);
+
+    // The next `count` writes or reads on the device fail.
+    void failWrites(const QString &path, int count = 1);
+    void failReads(const QString &path, int count = 1);
+    // Time between a write and each of its answer reports becoming readable.
+    void setReportLatencyUs(const QString &path, qint64 us);
+
+    bool isOpen(const QString &path) const;
+    int openCount(const QString &path) const;   // successful opens so far
+    int writeCount(const QString &path) const;  // reports written so far
+
+    QVector<HidDeviceInfo> enumerate() override;
+    HidHandle open(const QString &path, const HidDeviceId &required) override;
+    void close(HidHandle handle) override;
+    bool write(HidHandle handle, const quint8 *report) override;
+    HidReadStatus read(HidHandle handle, quint8 *report, int timeoutMs) override;
+    void drain(HidHandle handle) override;
+    void wake(HidHandle handle) override;
+    bool startMonitor() override;
+
+private:
+    struct Device;
+    struct Handle;
+
+    LinkClock &clock() const;
+    Device *findDevice(const QString &path) const;
+    Device &deviceFor(const QString &path);
+    Handle *findHandle(HidHandle handle) const;
+
+    LinkClock *fixedClock;
+    mutable QMutex lock;
+    QWaitCondition changed;     // reports queued, wakes, closes, unplugs
+    std::vector<std::unique_ptr<Device>> devices;
+    QHash<HidHandle, std::shared_ptr<Handle>> handles;
+    HidHandle nextHandle = 1;
+};

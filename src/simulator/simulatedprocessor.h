@@ -1,0 +1,112 @@
+#pragma once
+
+// The processor as the link knows it, for machines without one: it reassembles the reports the
+// host writes into frames, checks them, answers reads with 'S' and the data, acknowledges writes
+// with 'Q' and applies them to its own state, and keeps a log of every request it decoded. On
+// demand it misbehaves in the ways the link has to survive. Thread-safe: the host's writes come
+// from the worker thread while a test looks at the state.
+
+#include "link/deviceframe.h"
+#include "model/records.h"
+
+#include <QByteArray>
+#include <QMutex>
+#include <QVector>
+
+#include <optional>
+
+class SimulatedProcessor {
+public:
+    // What the next answers do wrong (see injectFault).
+    enum class AnswerFault {
+        None,
+        Refuse,                 // 'R' in place of the answer; a write is not applied
+        Silent,                 // no answer at all; a write is not applied
+        FourthSyncByte,         // four sync bytes before the start byte
+        CorruptCheck,           // a wrong check byte
+        CorruptThenCorrect,     // a copy with a wrong check byte, then the correct answer
+        OversizedLength,        // a length field (and payload) longer than any answer
+        ChannelOutOfRange       // the answer names a channel that does not exist
+    };
+
+    struct LoggedRequest {
+        quint8 direction = 0;
+        quint8 group = 0;
+        quint8 dataClass = 0;
+        quint8 channel = 0;
+        quint8 record = 0;
+        QByteArray payload;
+    };
+
+    // What one written report made the processor do.
+    struct Reaction {
+        QVector<QByteArray> reports;    // answer reports, hidReportSize bytes each, in order
+    };
+
+    static constexpr int identificationLength = 11;
+    static constexpr int oversizedLength = 1000;
+    static constexpr quint8 channelOutOfRange = 200;
+
+    SimulatedProcessor();
+
+    // The host side: one report of hidReportSize bytes, report ID first.
+    Reaction receiveReport(const quint8 *report);
+
+    // --- State -------------------------------------------------------------------------------
+    PresetImage scene() const;
+    void setScene(const PresetImage &image);
+    PresetImage preset(int group) const;            // group 1..6
+    void setPreset(int group, const PresetImage &image);
+    SystemBlock system() const;
+    void setSystem(const SystemBlock &block);
+    // The status payload; empty restores the default, which follows the system block.
+    QByteArray statusPayload() const;
+    void setStatusPayload(const QByteArray &payload);
+    QByteArray identification() const;
+    void setIdentification(const QByteArray &text);
+    // Back to the state it left the factory with (also what the factory-reset command does to
+    // the scene and the system block).
+    void resetToFactory();
+
+    // --- Log ---------------------------------------------------------------------------------
+    QVector<LoggedRequest> requestLog() const;
+    void clearLog();
+    // Frames that failed the sync, length, check or end byte test and were not answered.
+    int rejectedFrames() const;
+
+    // --- Misbehaviour ------------------------------------------------------------------------
+    // Applies `fault` to the next `answers` answers; a negative count keeps it until cleared.
+    void injectFault(AnswerFault fault, int answers = 1);
+    void clearFaults();
+    // Each answer starts this many bytes (0..63) into its first report, so that it straddles
+    // report boundaries; 62 puts two sync bytes at the end of one report and the rest in the next.
+    void setAnswerOffset(int bytes);
+    // Reports of 64 zero bytes sent before each answer.
+    void setZeroReportsBeforeAnswer(int count);
+
+private:
+    QVector<QByteArray> handleFrame(const QByteArray &frame);
+    // The answer's payload, or nothing when the processor refuses the request.
+    std::optional<QByteArray> answerRead(const FrameHeader &request);
+    // Applies a write; false when the processor refuses it.
+    bool answerWrite(const FrameHeader &request, const QByteArray &payload);
+    PresetImage *imageOfGroup(int group);
+    QByteArray derivedStatus() const;
+    AnswerFault takeFault();
+    QVector<QByteArray> layIntoReports(const QByteArray &bytes) const;
+
+    mutable QMutex lock;
+    PresetImage workingScene;
+    PresetImage presets[userPresetCount];
+    SystemBlock systemBlock;
+    QByteArray statusOverride;
+    QByteArray idText;
+    QVector<LoggedRequest> log;
+    int rejected = 0;
+
+    QByteArray incoming;        // the request frame being reassembled
+    AnswerFault fault = AnswerFault::None;
+    int faultAnswers = 0;
+    int answerOffset = 0;
+    int zeroReports = 0;
+};

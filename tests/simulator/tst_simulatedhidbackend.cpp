@@ -1,0 +1,228 @@
+// The simulated devices behind the HID seam: virtual time, exclusive open, failures, hot-plug.
+
+#include "link/deviceframe.h"
+#include "link/manuallinkclock.h"
+#include "link/transportstate.h"
+#include "simulator/simulatedhidbackend.h"
+#include "simulator/simulatorsetup.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <cstring>
+
+namespace {
+
+const QString path = QStringLiteral("1-1:1.0");
+
+// The report that carries a status read.
+QByteArray statusReadReport()
+{
+    FrameHeader header = DeviceFrame::emptyHeader();
+    header.direction = DirectionRead;
+    header.address = deviceAddress;
+    header.dataClass = ClassSystem;
+    header.channel = SystemStatus;
+    QByteArray report(hidReportSize, '\0');
+    const QByteArray frame = DeviceFrame::compose(header, QByteArray(8, '\0'));
+    std::memcpy(report.data() + 1, frame.constData(), size_t(frame.size()));
+    return report;
+}
+
+// The five reports of a read of a whole output channel's answer start with this one.
+QByteArray wholeChannelReadReport()
+{
+    FrameHeader header = DeviceFrame::emptyHeader();
+    header.direction = DirectionRead;
+    header.address = deviceAddress;
+    header.dataClass = ClassOutputChannel;
+    header.channel = 2;
+    header.record = WholeChannel;
+    QByteArray report(hidReportSize, '\0');
+    const QByteArray frame = DeviceFrame::compose(header, QByteArray(8, '\0'));
+    std::memcpy(report.data() + 1, frame.constData(), size_t(frame.size()));
+    return report;
+}
+
+const quint8 *raw(const QByteArray &bytes)
+{
+    return reinterpret_cast<const quint8 *>(bytes.constData());
+}
+
+} // namespace
+
+class TestSimulatedHidBackend : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void answersArriveAfterTheirLatency();
+    void silenceCostsTheWholeTimeOutInVirtualTime();
+    void openIsExclusiveAndChecksTheIdentity();
+    void foreignDeviceNeverAnswers();
+    void failuresOnDemand();
+    void unplugAndPlug();
+    void drainKeepsWhatHasNotArrivedYet();
+    void wakeInterruptsTheNextRead();
+    void environmentInstallsTheSimulator();
+
+private:
+    ManualLinkClock clock;
+    std::unique_ptr<SimulatedHidBackend> backend;
+    SimulatedProcessor *processor = nullptr;
+};
+
+void TestSimulatedHidBackend::init()
+{
+    backend = std::make_unique<SimulatedHidBackend>(&clock);
+    processor = &backend->addProcessor(path);
+}
+
+void TestSimulatedHidBackend::cleanup()
+{
+    backend.reset();
+}
+
+void TestSimulatedHidBackend::answersArriveAfterTheirLatency()
+{
+    backend->setReportLatencyUs(path, 2000);
+    const HidHandle h = backend->open(path, processorDeviceId());
+    QVERIFY(h != invalidHidHandle);
+    const qint64 start = clock.nowUs();
+    QVERIFY(backend->write(h, raw(wholeChannelReadReport())));
+
+    quint8 report[hidReportSize];
+    for (int i = 1; i <= 5; ++i) {
+        QCOMPARE(backend->read(h, report, 5000), HidReadStatus::Report);
+        QCOMPARE(clock.nowUs() - start, qint64(2000) * i);
+    }
+    QCOMPARE(backend->read(h, report, 0), HidReadStatus::TimedOut);
+}
+
+void TestSimulatedHidBackend::silenceCostsTheWholeTimeOutInVirtualTime()
+{
+    processor->injectFault(SimulatedProcessor::AnswerFault::Silent);
+    const HidHandle h = backend->open(path, processorDeviceId());
+    QVERIFY(backend->write(h, raw(statusReadReport())));
+    const qint64 start = clock.nowUs();
+    quint8 report[hidReportSize];
+    QCOMPARE(backend->read(h, report, 5000), HidReadStatus::TimedOut);
+    QCOMPARE(clock.nowUs() - start, qint64(5000000));
+    QCOMPARE(processor->requestLog().size(), 1);
+}
+
+void TestSimulatedHidBackend::openIsExclusiveAndChecksTheIdentity()
+{
+    QCOMPARE(backend->open(path, HidDeviceId { 0x0483, 0x5750, 0x0201 }), invalidHidHandle);
+    const HidHandle h = backend->open(path, processorDeviceId());
+    QVERIFY(h != invalidHidHandle);
+    QCOMPARE(backend->open(path, processorDeviceId()), invalidHidHandle);
+    QVERIFY(backend->isOpen(path));
+    backend->close(h);
+    QVERIFY(!backend->isOpen(path));
+    const HidHandle again = backend->open(path, processorDeviceId());
+    QVERIFY(again != invalidHidHandle && again != h);
+    QCOMPARE(backend->openCount(path), 2);
+    quint8 report[hidReportSize] = { 0 };
+    QVERIFY(!backend->write(h, report));
+    QCOMPARE(backend->read(h, report, 10), HidReadStatus::Failed);
+}
+
+void TestSimulatedHidBackend::foreignDeviceNeverAnswers()
+{
+    const QString keyboard = QStringLiteral("1-3:1.0");
+    const HidDeviceId id { 0x046D, 0xC31C, 0x0110 };
+    backend->addForeignDevice(keyboard, id);
+    const HidHandle h = backend->open(keyboard, id);
+    QVERIFY(h != invalidHidHandle);
+    QVERIFY(backend->write(h, raw(statusReadReport())));
+    QCOMPARE(backend->writeCount(keyboard), 1);
+    quint8 report[hidReportSize];
+    QCOMPARE(backend->read(h, report, 100), HidReadStatus::TimedOut);
+    QVERIFY(!backend->processor(keyboard));
+}
+
+void TestSimulatedHidBackend::failuresOnDemand()
+{
+    const HidHandle h = backend->open(path, processorDeviceId());
+    backend->failWrites(path);
+    QVERIFY(!backend->write(h, raw(statusReadReport())));
+    QVERIFY(processor->requestLog().isEmpty());
+    QVERIFY(backend->write(h, raw(statusReadReport())));
+
+    backend->failReads(path, 2);
+    quint8 report[hidReportSize];
+    QCOMPARE(backend->read(h, report, 100), HidReadStatus::Failed);
+    QCOMPARE(backend->read(h, report, 100), HidReadStatus::Failed);
+    QCOMPARE(backend->read(h, report, 100), HidReadStatus::Report);
+    QCOMPARE(report[5], quint8('S'));
+}
+
+void TestSimulatedHidBackend::unplugAndPlug()
+{
+    QSignalSpy removed(backend.get(), &HidBackend::deviceRemoved);
+    QSignalSpy arrived(backend.get(), &HidBackend::deviceArrived);
+    const HidHandle h = backend->open(path, processorDeviceId());
+
+    backend->unplug(path);
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(removed.first().first().toString(), path);
+    QVERIFY(backend->enumerate().isEmpty());
+    quint8 report[hidReportSize] = { 0 };
+    QVERIFY(!backend->write(h, report));
+    QCOMPARE(backend->read(h, report, 100), HidReadStatus::Failed);
+    QCOMPARE(backend->open(path, processorDeviceId()), invalidHidHandle);
+
+    backend->plug(path);
+    QCOMPARE(arrived.count(), 1);
+    QCOMPARE(backend->enumerate().size(), 1);
+    // The handle from before the restart stays dead; the device must be opened again.
+    QVERIFY(!backend->write(h, raw(statusReadReport())));
+    backend->close(h);
+    const HidHandle again = backend->open(path, processorDeviceId());
+    QVERIFY(backend->write(again, raw(statusReadReport())));
+    QCOMPARE(backend->read(again, report, 100), HidReadStatus::Report);
+}
+
+void TestSimulatedHidBackend::drainKeepsWhatHasNotArrivedYet()
+{
+    backend->setReportLatencyUs(path, 1000);
+    const HidHandle h = backend->open(path, processorDeviceId());
+    QVERIFY(backend->write(h, raw(wholeChannelReadReport())));
+    clock.advanceUs(2500);
+    backend->drain(h);
+    quint8 report[hidReportSize];
+    int left = 0;
+    while (backend->read(h, report, 100) == HidReadStatus::Report)
+        ++left;
+    QCOMPARE(left, 3);
+}
+
+void TestSimulatedHidBackend::wakeInterruptsTheNextRead()
+{
+    const HidHandle h = backend->open(path, processorDeviceId());
+    backend->wake(h);
+    quint8 report[hidReportSize];
+    const qint64 start = clock.nowUs();
+    QCOMPARE(backend->read(h, report, 5000), HidReadStatus::Woken);
+    QCOMPARE(clock.nowUs(), start);
+    QCOMPARE(backend->read(h, report, 10), HidReadStatus::TimedOut);
+}
+
+void TestSimulatedHidBackend::environmentInstallsTheSimulator()
+{
+    qunsetenv("TARSEL_SIMULATED_PROCESSOR");
+    QVERIFY(!installSimulatedProcessorFromEnvironment());
+    qputenv("TARSEL_SIMULATED_PROCESSOR", "1");
+    QVERIFY(installSimulatedProcessorFromEnvironment());
+    const QVector<HidDeviceInfo> devices = hidBackend().enumerate();
+    QCOMPARE(devices.size(), 1);
+    QCOMPARE(devices.first().path, QString::fromLatin1(simulatedProcessorPath));
+    QVERIFY(devices.first().id == processorDeviceId());
+    setHidBackend(nullptr);
+    qunsetenv("TARSEL_SIMULATED_PROCESSOR");
+}
+
+QTEST_GUILESS_MAIN(TestSimulatedHidBackend)
+#include "tst_simulatedhidbackend.moc"
