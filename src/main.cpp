@@ -1,5 +1,6 @@
 #include "devicemodel.h"
 #include "korrin.h"
+#include "simulator/simulatorsetup.h"
 #include "startup.h"
 
 #include <QApplication>
@@ -18,6 +19,8 @@ int main(int argc, char *argv[])
     const QSettings settings(QString::fromLatin1(settingsOrganization),
                              QString::fromLatin1(settingsAppSetting));
     applyStartupLanguage(settings);
+    // Before the window exists: it listens to the device notices of whichever layer is in place.
+    installSimulatedProcessorFromEnvironment();
 
     Korrin window;
     app.installEventFilter(&window);

@@ -141,6 +141,7 @@ void Korrin::setupMainWindow()
     disableAutoDefaultButtons();
     buildFocusLists();
     scaleAndCentre();
+    setupConnectionControl();
 
     // Every way out of the event loop, the end of the session included, passes here.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { shutDownSession(); });
@@ -443,10 +444,6 @@ void Korrin::SLOT_Show_CurEffName()
     ui->QLabel_CurEffName->setText(tr("当前音效：") + name);
 }
 
-void Korrin::SLOT_AutoConnectUSB()
-{
-}
-
 void Korrin::on_btnMenu_Min_clicked()
 {
     showMinimized();
@@ -486,10 +483,6 @@ void Korrin::shutDownSession()
     stopWorkerForExit();
     usbTool.CloseUsbDevice();
     usbTool.UnlockUsbPath();
-}
-
-void Korrin::stopWorkerForExit()
-{
 }
 
 void Korrin::SLOT_UpdateLink_CHGain(int mRouteID)
