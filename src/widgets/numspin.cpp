@@ -1,6 +1,6 @@
 #include "numspin.h"
 
-#include "linkstate.h"
+#include "transportstate.h"
 #include "model/conversions.h"
 #include "model/devicemodel.h"
 #include "model/tables.h"

@@ -1,4 +1,4 @@
-#include "linkstate.h"
+#include "transportstate.h"
 #include "model/devicemodel.h"
 #include "numspin.h"
 
