@@ -117,3 +117,247 @@ bool BufDataProce::NextReport()
     sendPosition += hidReportDataSize;
     return true;
 }
+
+// --- Change detection ----------------------------------------------------------------------
+
+namespace {
+
+// Copies every byte of a record that differs; true when one did.
+bool copyDifferingBytes(quint8 *mirror, const quint8 *working, int count)
+{
+    bool any = false;
+    for (int i = 0; i < count; ++i) {
+        if (mirror[i] != working[i]) {
+            mirror[i] = working[i];
+            any = true;
+        }
+    }
+    return any;
+}
+
+// Copies the first byte of a record that differs, alone; true when there was one.
+bool copyFirstDifferingByte(quint8 *mirror, const quint8 *working, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (mirror[i] != working[i]) {
+            mirror[i] = working[i];
+            return true;
+        }
+    }
+    return false;
+}
+
+// Copies a record whole when any of its bytes differs; true when it did.
+bool copyRecordIfDifferent(quint8 *mirror, const quint8 *working)
+{
+    if (std::memcmp(mirror, working, recordSize) == 0)
+        return false;
+    std::memcpy(mirror, working, recordSize);
+    return true;
+}
+
+quint8 *recordOf(OutputChannelRecord &channel, int record)
+{
+    return recordBytes(channel) + record * recordSize;
+}
+
+quint8 *recordOf(MusicChannelRecord &channel, int record)
+{
+    return recordBytes(channel) + record * recordSize;
+}
+
+constexpr int inputRecord10 = 10;
+constexpr int inputRecord11 = 11;
+constexpr int inputRecord12 = 12;
+constexpr int inputRecord13 = 13;
+constexpr int outputSettings = 31;
+constexpr int outputCrossover = 32;
+constexpr int outputMixLow = 33;
+constexpr int outputMixHigh = 34;
+constexpr int outputMixTail = 35;
+constexpr int outputLock = 36;
+
+} // namespace
+
+void BufDataProce::CheckDirtyData()
+{
+    if (serveRequestFlags() || checkSystemRecords() || checkInputChannel() || checkOutputBands()
+        || checkOutputSettings())
+        return;
+    requestStatusPoll();
+}
+
+bool BufDataProce::serveRequestFlags()
+{
+    if (presetRequest) {
+        if (sendSceneRequest || sendWholeDeviceRequest) {
+            presetRequest = 0;
+            emit sendPresetFile();
+            return true;
+        }
+        if (storeDevicePresetRequest) {
+            storeDevicePresetRequest = 0;
+            presetRequest = 0;
+            emit setDownMCUPreset();
+        }
+        if (recallDevicePresetRequest) {
+            recallDevicePresetRequest = 0;
+            presetRequest = 0;
+            emit setUpMCUPreset();
+        }
+        // A presetRequest standing alone holds every edit back (while a file is being opened)
+        // and keeps only the status coming.
+        requestStatusPoll();
+        return true;
+    }
+    if (readUserPresetsRequest) {
+        readUserPresetsRequest = 0;
+        emit getAllUserProgrom();
+        return true;
+    }
+    if (factoryResetRequest) {
+        factoryResetRequest = 0;
+        emit sendSYSData(SystemFactoryReset);
+        return true;
+    }
+    if (deletePresetRequest != 0) {
+        emit delPGGroup(deletePresetRequest);
+        deletePresetRequest = 0;
+        return true;
+    }
+    if (sendNameRequest) {
+        sendNameRequest = 0;
+        emit sendSYSData(SystemSceneName);
+        return true;
+    }
+    return false;
+}
+
+bool BufDataProce::checkSystemRecords()
+{
+    quint8 *mirror = recordBytes(systemMirror);
+    const quint8 *working = recordBytes(workingSystem);
+    for (int id : { int(SystemSourceVolume), int(SystemGateMaster), int(SystemChannelTypesLow),
+                    int(SystemChannelTypesHigh) }) {
+        const int offset = systemRecordOffset(id);
+        if (copyDifferingBytes(mirror + offset, working + offset, recordSize)) {
+            emit sendSYSData(id);
+            return true;
+        }
+    }
+    // The processor takes the current-preset record one byte per write.
+    const int presetOffset = systemRecordOffset(SystemCurrentPreset);
+    if (copyFirstDifferingByte(mirror + presetOffset, working + presetOffset, recordSize)) {
+        emit sendSYSData(SystemCurrentPreset);
+        return true;
+    }
+    const int mixerOffset = systemRecordOffset(SystemMixer);
+    if (copyDifferingBytes(mirror + mixerOffset, working + mixerOffset, recordSize)) {
+        emit sendSYSData(SystemMixer);
+        return true;
+    }
+    return false;
+}
+
+bool BufDataProce::checkInputChannel()
+{
+    MusicChannelRecord &mirror = deviceMirror.input;
+    MusicChannelRecord &working = workingImage.input;
+    for (int band = 0; band < inputBandCount; ++band) {
+        if (copyRecordIfDifferent(recordOf(mirror, band), recordOf(working, band))) {
+            presetEdited = 1;
+            emit sendMusicData(0, band);
+            return true;
+        }
+    }
+    if (copyRecordIfDifferent(recordOf(mirror, inputRecord10), recordOf(working, inputRecord10))) {
+        emit sendMusicData(0, inputRecord10);
+        return true;
+    }
+    for (int record : { inputRecord11, inputRecord12 }) {
+        if (copyRecordIfDifferent(recordOf(mirror, record), recordOf(working, record))) {
+            presetEdited = 1;
+            emit sendMusicData(0, record);
+            return true;
+        }
+    }
+    if (copyFirstDifferingByte(recordOf(mirror, inputRecord13), recordOf(working, inputRecord13), recordSize)) {
+        emit sendMusicData(0, inputRecord13);
+        return true;
+    }
+    return false;
+}
+
+bool BufDataProce::checkOutputBands()
+{
+    for (int channel = 0; channel < outputChannelCount; ++channel) {
+        OutputChannelRecord &mirror = deviceMirror.outputs[channel];
+        OutputChannelRecord &working = workingImage.outputs[channel];
+        for (int band = 0; band < outputBandCount; ++band) {
+            if (copyRecordIfDifferent(recordOf(mirror, band), recordOf(working, band))) {
+                presetEdited = 1;
+                emit sendOutputData(channel, band);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool BufDataProce::checkOutputSettings()
+{
+    for (int channel = 0; channel < outputChannelCount; ++channel) {
+        if (checkOutputChannelSettings(channel))
+            return true;
+    }
+    return false;
+}
+
+bool BufDataProce::checkOutputChannelSettings(int channel)
+{
+    OutputChannelRecord &mirror = deviceMirror.outputs[channel];
+    OutputChannelRecord &working = workingImage.outputs[channel];
+    if (copyRecordIfDifferent(recordOf(mirror, outputSettings), recordOf(working, outputSettings))) {
+        emit sendOutputData(channel, outputSettings);
+        return true;
+    }
+    if (copyRecordIfDifferent(recordOf(mirror, outputCrossover), recordOf(working, outputCrossover))) {
+        presetEdited = 1;
+        emit sendOutputData(channel, outputCrossover);
+        return true;
+    }
+    // Mix levels 0..7 and 8..15 alternate, one byte per write.
+    quint8 *mixMirror = recordOf(mirror, outputMixLow);
+    const quint8 *mixWorking = recordOf(working, outputMixLow);
+    for (int i = 0; i < recordSize; ++i) {
+        for (int half : { 0, recordSize }) {
+            const int at = half + i;
+            if (mixMirror[at] != mixWorking[at]) {
+                mixMirror[at] = mixWorking[at];
+                presetEdited = 1;
+                emit sendOutputData(channel, half == 0 ? outputMixLow : outputMixHigh);
+                return true;
+            }
+        }
+    }
+    if (copyDifferingBytes(recordOf(mirror, outputMixTail), recordOf(working, outputMixTail), recordSize)) {
+        presetEdited = 1;
+        emit sendOutputData(channel, outputMixTail);
+        return true;
+    }
+    if (copyDifferingBytes(recordOf(mirror, outputLock), recordOf(working, outputLock), recordSize)) {
+        emit sendOutputData(channel, outputLock);
+        return true;
+    }
+    return false;
+}
+
+void BufDataProce::requestStatusPoll()
+{
+    // The GUI thread may be slow to queue a poll; polls asked for meanwhile would pile up in
+    // front of the next edit.
+    if (statusPollWaiting)
+        return;
+    statusPollWaiting = true;
+    emit sendSYSData(SystemStatus);
+}

@@ -3,11 +3,20 @@
 #include <QByteArray>
 #include <QObject>
 
-// The frame builder and report cutter of one connection, owned by its worker.
+// The frame builder, report cutter and change detection of one connection, owned by its worker.
 class BufDataProce : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
+
+    // One run of the change detection, in the worker thread with commLock held: serves the first
+    // raised request flag, or copies the first record that differs between the working records
+    // and their mirrors into the mirror and asks for it to be written, or asks for the status.
+    // The signals reach the worker's command slots queued.
+    void CheckDirtyData();
+    // The status poll asked for has been queued; the detection may ask for the next one. The
+    // caller holds commLock.
+    void statusPollQueued() { statusPollWaiting = false; }
 
     // The frame that requestHeader describes, its payload taken from the model for a write.
     // Empty when the header addresses something outside the model (a channel above 15, an
@@ -21,7 +30,27 @@ public:
     // bytes, zero-padded); false once the whole frame has been cut.
     bool NextReport();
 
+signals:
+    void sendSYSData(int systemId);
+    void delPGGroup(int preset);
+    void sendMusicData(int channel, int record);
+    void sendOutputData(int channel, int record);
+    void sendPresetFile();
+    void getAllUserProgrom();
+    void setDownMCUPreset();
+    void setUpMCUPreset();
+
 private:
+    bool serveRequestFlags();
+    bool checkSystemRecords();
+    bool checkInputChannel();
+    bool checkOutputBands();
+    bool checkOutputSettings();
+    bool checkOutputChannelSettings(int channel);
+    void requestStatusPoll();
+
+    // A status poll was asked for and the GUI thread has not queued it yet (commLock).
+    bool statusPollWaiting = false;
     QByteArray sendBuffer;      // the frame being written, whatever its length
     int sendPosition = 0;       // next unsent byte of sendBuffer
 };

@@ -3,38 +3,68 @@
 #include "bufdataproce.h"
 #include "deviceframe.h"
 #include "framequeue.h"
+#include "hidbackend.h"
+#include "linkclock.h"
+#include "transportstate.h"
 
+#include "model/conversions.h"
 #include "model/devicemodel.h"
 
-DataCommunication::DataCommunication(QObject *parent)
-    : QThread(parent)
-    , bufProc(new BufDataProce)
-{
-}
+#include <QDeadlineTimer>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QWaitCondition>
 
-DataCommunication::~DataCommunication()
-{
-    requestInterruption();
-    quit();
-    wait();
-    delete bufProc;
-}
-
-void DataCommunication::fillRequestHeader(quint8 direction, int dataClass, int channelOrId, int record, int group,
-                                          int length)
-{
-    requestHeader.direction = direction;
-    requestHeader.address = deviceAddress;
-    requestHeader.group = quint8(group);
-    requestHeader.dataClass = quint8(dataClass);
-    requestHeader.channel = quint8(channelOrId);
-    requestHeader.record = quint8(record);
-    requestHeader.reserved[0] = 0;
-    requestHeader.reserved[1] = 0;
-    requestHeader.length = quint16(length);
-}
+#include <cstring>
 
 namespace {
+
+constexpr qint64 usPerMs = 1000;
+// The processor answers well within these; past them the connection counts as lost.
+constexpr int reportWaitMs = 5000;
+constexpr qint64 answerLimitUs = 5000 * usPerMs;
+constexpr qint64 writeLimitUs = 5000 * usPerMs;
+constexpr qint64 transactionPauseUs = 5 * usPerMs;
+constexpr qint64 zeroReportPauseUs = 10 * usPerMs;
+// Short enough that a new connection is served at once, long enough to leave the core idle.
+constexpr qint64 idleWaitUs = 3 * usPerMs;
+// Longer than any single wait of a transaction, so that a sound worker always ends within it.
+constexpr qint64 destroyWaitUs = 7000 * usPerMs;
+constexpr int destroyPollMs = 5;
+constexpr qint64 destroyStepUs = 50 * usPerMs;
+
+// Offsets into the assembly, which starts at frame byte 3 (the start byte).
+constexpr int statusIndex = 1;
+constexpr int groupIndex = 3;
+constexpr int classIndex = 4;
+constexpr int channelIndex = 5;
+constexpr int recordIndex = 6;
+constexpr int lengthIndex = 9;
+constexpr int headerBytes = 13;         // start byte to the end of the length field
+constexpr int payloadIndex = 11;
+
+constexpr int identificationLength = 11;
+constexpr int nameBytesAnswered = 13;   // the processor's names carry 13 bytes of text
+constexpr int nameBytesCleared = 15;    // ... followed by zeros up to byte 14
+constexpr int customNameField = 14;
+constexpr int workingGroup = 0;
+
+const int systemRecordIds[] = { SystemSourceVolume, SystemGateMaster, SystemChannelTypesLow,
+                                SystemChannelTypesHigh, SystemCurrentPreset, SystemMixer };
+
+bool allZero(const quint8 *bytes, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (bytes[i] != 0)
+            return false;
+    }
+    return true;
+}
+
+bool isUserPresetGroup(int group)
+{
+    return group >= 1 && group <= userPresetCount;
+}
 
 int writeLength(int dataClass, int channelOrId, bool whole)
 {
@@ -60,6 +90,428 @@ bool fitsFrame(int dataClass, int channelOrId, int record, int group)
 
 } // namespace
 
+DataCommunication::DataCommunication(QObject *parent)
+    : QThread(parent)
+    , bufProc(new BufDataProce)
+{
+    // Queued in every case: the slots take commLock, which the change detection holds while it
+    // emits, whichever thread runs it.
+    const auto queued = Qt::QueuedConnection;
+    connect(bufProc, &BufDataProce::sendSYSData, this, &DataCommunication::SendSYSID, queued);
+    connect(bufProc, &BufDataProce::delPGGroup, this, &DataCommunication::DelPGGroupID, queued);
+    connect(bufProc, &BufDataProce::sendMusicData, this, &DataCommunication::SendMusicDataID, queued);
+    connect(bufProc, &BufDataProce::sendOutputData, this, &DataCommunication::SendOutDataID, queued);
+    connect(bufProc, &BufDataProce::sendPresetFile, this, &DataCommunication::DownPresetFile, queued);
+    connect(bufProc, &BufDataProce::getAllUserProgrom, this, &DataCommunication::GetAllUserProgroms, queued);
+    connect(bufProc, &BufDataProce::setDownMCUPreset, this, &DataCommunication::DownMCUPreset, queued);
+    connect(bufProc, &BufDataProce::setUpMCUPreset, this, &DataCommunication::UpMCUPreset, queued);
+}
+
+DataCommunication::~DataCommunication()
+{
+    stopped = true;
+    requestInterruption();
+    quit();
+    WaitForThread();
+    delete bufProc;
+}
+
+void DataCommunication::WaitForThread()
+{
+    if (wait(QDeadlineTimer(0)))
+        return;
+    // A read blocked on a silent device returns at once instead of after its time-out.
+    const HidHandle handle = hidReadHandle.load();
+    if (handle != invalidHidHandle)
+        hidBackend().wake(handle);
+
+    LinkClock &clock = linkClock();
+    const qint64 deadline = clock.nowUs() + destroyWaitUs;
+    QMutex mutex;
+    QWaitCondition never;
+    QMutexLocker locker(&mutex);
+    while (!wait(QDeadlineTimer(destroyPollMs))) {
+        if (clock.nowUs() >= deadline) {
+            // Every wait of the loop is bounded, so only a device call that never returns gets
+            // here; ending the thread is better than a program that cannot quit.
+            terminate();
+            wait();
+            return;
+        }
+        clock.waitUntil(never, mutex, clock.nowUs() + destroyStepUs);
+    }
+}
+
+void DataCommunication::StopCommunication()
+{
+    {
+        QMutexLocker lock(&commLock);
+        clearFrameQueues();
+    }
+    stopped = true;
+    requestInterruption();
+}
+
+void DataCommunication::reportClosed()
+{
+    if (!closeReported.exchange(true))
+        emit USB_Closed();
+}
+
+// --- Thread loop ------------------------------------------------------------------------------
+
+void DataCommunication::run()
+{
+    while (!isInterruptionRequested()) {
+        if (deviceConnected.load() && !stopped.load() && !closeReported.load()) {
+            RunNormalTransaction();
+            continue;
+        }
+        linkClock().sleepUs(idleWaitUs);
+    }
+}
+
+void DataCommunication::RunNormalTransaction()
+{
+    LinkClock &clock = linkClock();
+    transactionStart = clock.nowUs();
+    refusedThisTransaction = false;
+    if (WriteRequestFrame())
+        ReadAnswer();
+    clock.sleepUs(transactionPauseUs);
+}
+
+bool DataCommunication::WriteRequestFrame()
+{
+    const HidHandle handle = hidWriteHandle.load();
+    if (handle == invalidHidHandle || !deviceOpen.load())
+        return false;
+    {
+        QMutexLocker lock(&commLock);
+        if (frameQueue.isEmpty()) {
+            // Until the processor has been identified and read, the mirrors do not hold what it
+            // holds, and a difference found now would overwrite its settings with ours.
+            if (identified)
+                bufProc->CheckDirtyData();
+            return false;
+        }
+        bufProc->LoadFrame(frameQueue.first());
+    }
+
+    HidBackend &backend = hidBackend();
+    LinkClock &clock = linkClock();
+    while (bufProc->NextReport()) {
+        const qint64 writeStart = clock.nowUs();
+        const bool written = backend.write(handle, writeReport);
+        if (!deviceOpen.load()) {
+            // Closed under the write: by the main window's own disconnect (already stopped) or
+            // by something the main window has not yet heard of.
+            if (!stopped.load())
+                reportClosed();
+            return false;
+        }
+        // A write that does not complete within the limit counts as failed, like a read.
+        if (!written || clock.nowUs() - writeStart > writeLimitUs) {
+            reportClosed();
+            return false;
+        }
+    }
+    return true;
+}
+
+void DataCommunication::ReadAnswer()
+{
+    std::memset(readReport, 0, sizeof readReport);
+    const HidHandle handle = hidReadHandle.load();
+    if (handle == invalidHidHandle)
+        return;
+    ResetAssembler();
+
+    HidBackend &backend = hidBackend();
+    LinkClock &clock = linkClock();
+    for (;;) {
+        const HidReadStatus status = backend.read(handle, readReport, reportWaitMs);
+        if (!deviceOpen.load())
+            return;
+        switch (status) {
+        case HidReadStatus::Report:
+            if (allZero(readReport, hidReportSize))
+                clock.sleepUs(zeroReportPauseUs);
+            if (!refusedThisTransaction) {
+                std::memcpy(chunk, readReport + 1, chunkSize);
+                const Answer answer = AssembleChunk(chunk);
+                if (answer == Answer::Accepted)
+                    return;
+                if (answer == Answer::Refused)
+                    refusedThisTransaction = true;
+            }
+            break;
+        case HidReadStatus::TimedOut:
+            backend.drain(handle);
+            reportClosed();
+            return;
+        case HidReadStatus::Woken:
+            if (stopped.load() || isInterruptionRequested())
+                return;
+            break;
+        case HidReadStatus::Failed:
+            reportClosed();
+            return;
+        }
+        if (clock.nowUs() - transactionStart > answerLimitUs) {
+            reportClosed();
+            return;
+        }
+    }
+}
+
+// --- Assembler and checker --------------------------------------------------------------------
+
+void DataCommunication::ResetAssembler()
+{
+    inFrame = false;
+    syncCount = 0;
+    assembled = 0;
+    expected = 0;
+}
+
+DataCommunication::Answer DataCommunication::AssembleChunk(const quint8 *data)
+{
+    int at = 0;
+    while (at < chunkSize) {
+        if (!inFrame) {
+            for (; at < chunkSize; ++at) {
+                const quint8 byte = data[at];
+                if (byte == frameStartByte && syncCount == 3) {
+                    inFrame = true;
+                    syncCount = 0;
+                    break;
+                }
+                syncCount = byte == syncByte ? syncCount + 1 : 0;
+            }
+            if (!inFrame)
+                return Answer::Pending;
+        }
+
+        const int before = assembled;
+        const int count = chunkSize - at;
+        const int taken = qMin(count, assemblySize - assembled);
+        std::memcpy(assembly + assembled, data + at, size_t(taken));
+        assembled += taken;
+        if (expected == 0 && assembled >= headerBytes)
+            expected = (assembly[lengthIndex] | assembly[lengthIndex + 1] << 8) + headerBytes;
+        if (expected > 0 && assembled >= expected) {
+            const int frameEnd = at + expected - before;
+            const Answer answer = CheckAnswer();
+            if (answer != Answer::Pending)
+                return answer;
+            // A broken frame may be followed by a good one in the same report.
+            at = frameEnd;
+            continue;
+        }
+        if (expected > assemblySize || taken < count)
+            ResetAssembler();
+        return Answer::Pending;
+    }
+    return Answer::Pending;
+}
+
+bool DataCommunication::AnswerFits() const
+{
+    if (assembly[statusIndex] != StatusData)
+        return true;
+    const int length = expected - headerBytes;
+    const int group = assembly[groupIndex];
+    const int channel = assembly[channelIndex];
+    switch (assembly[classIndex]) {
+    case ClassOutputChannel:
+        return group <= userPresetCount && channel < outputChannelCount
+               && length <= int(sizeof(OutputChannelRecord));
+    case ClassInputChannel:
+        return group <= userPresetCount && length <= int(sizeof(MusicChannelRecord));
+    case ClassSystem:
+        if (group > userPresetCount)
+            return false;
+        if (channel == SystemSceneName)
+            return length <= sceneNameSize;
+        if (systemRecordOffset(channel) >= 0)
+            return length <= recordSize;
+        // The status and the identification take what fits and leave the rest.
+        return true;
+    default:
+        return true;
+    }
+}
+
+DataCommunication::Answer DataCommunication::CheckAnswer()
+{
+    QMutexLocker lock(&commLock);
+    const int checkIndex = expected - 2;
+    quint8 check = 0;
+    for (int i = 1; i < checkIndex; ++i)
+        check ^= assembly[i];
+    if (assembly[expected - 1] != frameEndByte || assembly[checkIndex] != check || !AnswerFits()) {
+        ResetAssembler();
+        return Answer::Pending;
+    }
+
+    responseHeader.direction = assembly[statusIndex];
+    responseHeader.group = assembly[groupIndex];
+    responseHeader.dataClass = assembly[classIndex];
+    responseHeader.channel = assembly[channelIndex];
+    responseHeader.record = assembly[recordIndex];
+    responseHeader.length = quint16(expected - headerBytes);
+    readIndex = payloadIndex;
+
+    // StopCommunication may have emptied the queues while the answer was on its way: it answers
+    // a request that no longer exists, and ends the read without touching the model.
+    if (frameQueue.isEmpty()) {
+        ResetAssembler();
+        return Answer::Accepted;
+    }
+    if (!frameProgressQueue.isEmpty() && frameProgressQueue.first() > 0)
+        emit submitPersent(frameProgressQueue.first());
+
+    Answer result = Answer::Accepted;
+    switch (responseHeader.direction) {
+    case StatusData:
+        switch (responseHeader.dataClass) {
+        case ClassOutputChannel:
+            ParseOutputChannel();
+            popFrameQueue();
+            break;
+        case ClassSystem:
+            ParseSystem();
+            popFrameQueue();
+            break;
+        case ClassInputChannel:
+            ParseInputChannel();
+            popFrameQueue();
+            break;
+        default:
+            // Resending the request would get the same answer for ever.
+            result = Answer::Refused;
+            break;
+        }
+        break;
+    case StatusAcknowledged:
+        popFrameQueue();
+        break;
+    default:
+        // Refused, or a status the processor never sends: the request stays at the head and the
+        // transaction's time limit ends the connection.
+        result = Answer::Refused;
+        break;
+    }
+    ResetAssembler();
+    return result;
+}
+
+// --- Parsers (commLock held) ------------------------------------------------------------------
+
+void DataCommunication::ParseOutputChannel()
+{
+    const int channel = responseHeader.channel;
+    const int group = responseHeader.group;
+    const int length = qMin(int(responseHeader.length), int(sizeof(OutputChannelRecord)));
+    const quint8 *payload = assembly + readIndex;
+    if (responseHeader.record == WholeChannel && isUserPresetGroup(group)) {
+        std::memcpy(recordBytes(userPresets[group - 1].outputs[channel]), payload, size_t(length));
+        if (channel == outputChannelCount - 1 && group == userPresetCount)
+            emit readOutAllData();
+        return;
+    }
+    // The working scene, also when a device preset is recalled by record.
+    std::memcpy(recordBytes(workingImage.outputs[channel]), payload, size_t(length));
+    deviceMirror.outputs[channel] = workingImage.outputs[channel];
+    if (channel == outputChannelCount - 1)
+        emit reDataOver();
+}
+
+void DataCommunication::ParseInputChannel()
+{
+    const int group = responseHeader.group;
+    const int length = qMin(int(responseHeader.length), int(sizeof(MusicChannelRecord)));
+    const bool toPreset = responseHeader.record == WholeChannel && isUserPresetGroup(group);
+    MusicChannelRecord &target = toPreset ? userPresets[group - 1].input : workingImage.input;
+    std::memcpy(recordBytes(target), assembly + readIndex, size_t(length));
+}
+
+void DataCommunication::ParseSystem()
+{
+    const int id = responseHeader.channel;
+    const int group = responseHeader.group;
+    const int length = responseHeader.length;
+    const quint8 *payload = assembly + readIndex;
+    switch (id) {
+    case SystemSceneName: {
+        PresetImage &image = isUserPresetGroup(group) ? userPresets[group - 1] : workingImage;
+        const int taken = qMin(length, nameBytesAnswered);
+        std::memcpy(image.name, payload, size_t(taken));
+        std::memset(image.name + taken, 0, size_t(nameBytesCleared - taken));
+        break;
+    }
+    case SystemSourceVolume:
+    case SystemGateMaster:
+    case SystemChannelTypesLow:
+    case SystemChannelTypesHigh:
+    case SystemCurrentPreset:
+    case SystemMixer: {
+        const int offset = systemRecordOffset(id);
+        if (offset < 0)
+            break;
+        std::memcpy(recordBytes(workingSystem) + offset, payload, size_t(qMin(length, recordSize)));
+        // The last system record of the read-out: the block is now what the processor holds.
+        if (id == SystemMixer)
+            systemMirror = workingSystem;
+        break;
+    }
+    case SystemStatus:
+        for (int i = 0; i < qMin(length, statusValueCount); ++i)
+            statusValues[i] = payload[i];
+        emit reLampDataOver();
+        break;
+    case SystemIdentification:
+        ParseIdentification(payload, length);
+        break;
+    default:
+        break;
+    }
+}
+
+void DataCommunication::ParseIdentification(const quint8 *payload, int length)
+{
+    QByteArray text;
+    for (int i = 0; i < qMin(length, identificationLength) && payload[i] != 0; ++i)
+        text.append(char(payload[i]));
+    deviceIdText = QString::fromLatin1(text);
+    if (text.size() >= expectedDeviceIdCompared
+        && std::memcmp(text.constData(), expectedDeviceId, expectedDeviceIdCompared) == 0) {
+        identified = true;
+        queueReadOut();
+        emit showProcessBar();
+        return;
+    }
+    deviceIdText.clear();
+    reportClosed();
+}
+
+// --- Requests (commLock held) -----------------------------------------------------------------
+
+void DataCommunication::fillRequestHeader(quint8 direction, int dataClass, int channelOrId, int record, int group,
+                                          int length)
+{
+    requestHeader.direction = direction;
+    requestHeader.address = deviceAddress;
+    requestHeader.group = quint8(group);
+    requestHeader.dataClass = quint8(dataClass);
+    requestHeader.channel = quint8(channelOrId);
+    requestHeader.record = quint8(record);
+    requestHeader.reserved[0] = 0;
+    requestHeader.reserved[1] = 0;
+    requestHeader.length = quint16(length);
+}
+
 void DataCommunication::SendWriteRequest(int dataClass, int channelOrId, int record, int group, bool whole,
                                          int progress)
 {
@@ -84,4 +536,204 @@ void DataCommunication::SendOutputEnable(bool on)
     ++requestCount;
     systemMirror.masterOn = on ? 1 : 0;
     SendWriteRequest(ClassSystem, SystemGateMaster, 0, 0, false, requestCount);
+}
+
+void DataCommunication::queueReadOut()
+{
+    requestCount = 0;
+    for (int id : systemRecordIds)
+        SendReadRequest(ClassSystem, id, 0, workingGroup, nextProgress());
+    for (int group = 0; group <= userPresetCount; ++group)
+        SendReadRequest(ClassSystem, SystemSceneName, 0, group, nextProgress());
+    for (int channel = 0; channel < outputChannelCount; ++channel)
+        SendReadRequest(ClassOutputChannel, channel, WholeChannel, workingGroup, nextProgress());
+}
+
+void DataCommunication::queueUnmute()
+{
+    // Back to the user's own master mute, not simply on: a muted device stays silent.
+    SendOutputEnable(workingSystem.masterOn != 0);
+}
+
+bool DataCommunication::consumePresetEdited()
+{
+    if (!presetEdited)
+        return false;
+    presetEdited = 0;
+    workingSystem.currentPreset = 0;
+    writeFixedName(workingImage.name, customNameField, QString::fromLatin1(customPresetName));
+    sendNameRequest = 1;
+    return true;
+}
+
+// --- Commands (GUI thread) --------------------------------------------------------------------
+
+void DataCommunication::StartHandshake()
+{
+    QMutexLocker lock(&commLock);
+    clearFrameQueues();
+    SendReadRequest(ClassSystem, SystemIdentification, 0, workingGroup, 0);
+}
+
+void DataCommunication::ReadAllDeviceData()
+{
+    QMutexLocker lock(&commLock);
+    queueReadOut();
+}
+
+void DataCommunication::CheckPresetEdited()
+{
+    bool renamed;
+    {
+        QMutexLocker lock(&commLock);
+        renamed = consumePresetEdited();
+    }
+    if (renamed)
+        emit updateEffName();
+}
+
+// The slots below are reached from the change detection through queued signals, which may still
+// arrive after StopCommunication: a stopped worker queues nothing more, so that the emptied queue
+// stays empty for the next connection.
+
+void DataCommunication::SendSYSID(int mID)
+{
+    if (stopped.load())
+        return;
+    QMutexLocker lock(&commLock);
+    if (mID == SystemStatus) {
+        bufProc->statusPollQueued();
+        SendReadRequest(ClassSystem, SystemStatus, 0, workingGroup, 0);
+    } else {
+        SendWriteRequest(ClassSystem, mID, 0, workingGroup, false, 0);
+    }
+}
+
+void DataCommunication::SendOutDataID(int nChannelID, int nDataID)
+{
+    if (stopped.load())
+        return;
+    bool renamed;
+    {
+        QMutexLocker lock(&commLock);
+        SendWriteRequest(ClassOutputChannel, nChannelID, nDataID, workingGroup, false, 0);
+        renamed = consumePresetEdited();
+    }
+    if (renamed)
+        emit updateEffName();
+}
+
+void DataCommunication::SendMusicDataID(int nChannelID, int nDataID)
+{
+    if (stopped.load())
+        return;
+    bool renamed;
+    {
+        QMutexLocker lock(&commLock);
+        SendWriteRequest(ClassInputChannel, nChannelID, nDataID, workingGroup, false, 0);
+        renamed = consumePresetEdited();
+    }
+    if (renamed)
+        emit updateEffName();
+}
+
+void DataCommunication::DownPresetFile()
+{
+    if (stopped.load())
+        return;
+    {
+        QMutexLocker lock(&commLock);
+        requestCount = 0;
+        SendOutputEnable(false);
+        if (sendSceneRequest) {
+            sendSceneRequest = 0;
+            for (int channel = 0; channel < outputChannelCount; ++channel)
+                SendWriteRequest(ClassOutputChannel, channel, 0, workingGroup, true, nextProgress());
+        }
+        if (sendWholeDeviceRequest) {
+            sendWholeDeviceRequest = 0;
+            for (int id : systemRecordIds)
+                SendWriteRequest(ClassSystem, id, 0, workingGroup, false, nextProgress());
+            for (int channel = 0; channel < outputChannelCount; ++channel)
+                SendWriteRequest(ClassOutputChannel, channel, 0, workingGroup, true, nextProgress());
+            for (int group = 1; group <= userPresetCount; ++group) {
+                SendWriteRequest(ClassSystem, SystemSceneName, 0, group, false, nextProgress());
+                for (int channel = 0; channel < outputChannelCount; ++channel)
+                    SendWriteRequest(ClassOutputChannel, channel, 0, group, true, nextProgress());
+            }
+        }
+        queueUnmute();
+    }
+    emit sendDownPresetFile(true);
+}
+
+void DataCommunication::GetAllUserProgroms()
+{
+    if (stopped.load())
+        return;
+    {
+        QMutexLocker lock(&commLock);
+        requestCount = 0;
+        for (int group = 1; group <= userPresetCount; ++group) {
+            for (int channel = 0; channel < outputChannelCount; ++channel)
+                SendReadRequest(ClassOutputChannel, channel, WholeChannel, group, nextProgress());
+        }
+    }
+    emit sendDownPresetFile(false);
+}
+
+void DataCommunication::DownMCUPreset()
+{
+    if (stopped.load())
+        return;
+    {
+        QMutexLocker lock(&commLock);
+        const int group = selectedDevicePreset;
+        requestCount = 0;
+        SendWriteRequest(ClassSystem, SystemSceneName, 0, group, false, nextProgress());
+        SendWriteRequest(ClassSystem, SystemSceneName, 0, workingGroup, false, nextProgress());
+        for (int channel = 0; channel < outputChannelCount; ++channel)
+            SendWriteRequest(ClassOutputChannel, channel, 0, group, true, nextProgress());
+    }
+    emit showProcessBar();
+    emit updateEffName();
+}
+
+void DataCommunication::UpMCUPreset()
+{
+    if (stopped.load())
+        return;
+    {
+        QMutexLocker lock(&commLock);
+        const int group = selectedDevicePreset;
+        requestCount = 0;
+        if (group != 0)
+            SendOutputEnable(false);
+        // By record, not whole-channel: the answers become the working scene's channels.
+        for (int channel = 0; channel < outputChannelCount; ++channel)
+            SendReadRequest(ClassOutputChannel, channel, 0, group, nextProgress());
+        if (group != 0) {
+            SendWriteRequest(ClassSystem, SystemSceneName, 0, workingGroup, false, nextProgress());
+            queueUnmute();
+        }
+    }
+    emit showProcessBar();
+    emit updateEffName();
+}
+
+void DataCommunication::DelPGGroupID(int mPGID)
+{
+    if (stopped.load())
+        return;
+    bool renamed = false;
+    {
+        QMutexLocker lock(&commLock);
+        SendWriteRequest(ClassSystem, SystemSceneName, 0, mPGID, false, 0);
+        if (mPGID == workingSystem.currentPreset) {
+            presetEdited = 1;
+            renamed = consumePresetEdited();
+        }
+    }
+    if (renamed)
+        emit updateEffName();
 }

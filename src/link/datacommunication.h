@@ -2,16 +2,40 @@
 
 #include <QThread>
 
+#include <atomic>
 
 class BufDataProce;
 
-// The worker of one connection: its thread exchanges frames with the processor; its command
-// members, run in the GUI thread, build requests and queue them.
+// The worker of one connection. Its thread repeats transactions with the processor: it writes the
+// head of frameQueue as HID reports and reads until one complete answer has been assembled,
+// checked and parsed into the model; with an empty queue it runs the change detection instead.
+//
+// The object and its bufProc belong to the GUI thread: the command members and slots run there
+// and hold commLock while they build and queue; only run() runs in the worker thread, so every
+// signal that run() or bufProc emits reaches its receivers queued. Never call a command member
+// with commLock held.
 class DataCommunication : public QThread {
     Q_OBJECT
 public:
     explicit DataCommunication(QObject *parent = nullptr);
+    // Stops the thread and waits a bounded time: a device that never answers cannot hold the
+    // program at its exit.
     ~DataCommunication() override;
+
+    // Empties the queues and lets the thread leave run() after the transaction under way; the
+    // worker then starts no more transactions and its command slots queue nothing. Does not wait.
+    void StopCommunication();
+    // The number of requests of the last bulk command: the maximum of the loading progress.
+    int GetRequestCount() const { return requestCount.load(); }
+
+    // Empties the queues and queues the identification request; its answer starts the read-out.
+    void StartHandshake();
+    // Queues the full read-out: the system records, the seven scene names and the sixteen output
+    // channels, 29 requests with progress 1..29.
+    void ReadAllDeviceData();
+    // After a record write: when the write changed a stored device preset, the working scene
+    // becomes "Custom" (current preset 0) and its name is to be sent.
+    void CheckPresetEdited();
 
     // Builds a write request into frameQueue: class, channel or system ID, record, group
     // (0 working scene, 1..6 user preset), whole channel or one record, progress to report when
@@ -23,11 +47,88 @@ public:
     // with the next request count. The caller holds commLock.
     void SendOutputEnable(bool on);
 
-    int GetRequestCount() const { return requestCount; }
+public slots:
+    void SendSYSID(int mID);
+    void SendOutDataID(int nChannelID, int nDataID);
+    void SendMusicDataID(int nChannelID, int nDataID);
+    // Sends the scene or the whole device that a file put into the mirrors, outputs muted.
+    void DownPresetFile();
+    void GetAllUserProgroms();
+    void DownMCUPreset();
+    void UpMCUPreset();
+    void DelPGGroupID(int mPGID);
+
+signals:
+    // The connection has failed; emitted once per worker.
+    void USB_Closed();
+    void showProcessBar();
+    void submitPersent(int value);
+    void readOutAllData();
+    void reLampDataOver();
+    void reDataOver();
+    void sendDownPresetFile(bool down);
+    void showHexProcess(const QString &text);
+    void ReOpenUSB();
+    void closeUpDateHex();
+    void updateEffName();
+
+protected:
+    void run() override;
 
 private:
+    // What one assembled frame did to the transaction.
+    enum class Answer {
+        Pending,    // no complete acceptable answer yet: keep reading
+        Accepted,   // the answer was handled: the read step ends
+        Refused     // the request stays at the head; nothing more is accepted in this transaction
+    };
+
     void fillRequestHeader(quint8 direction, int dataClass, int channelOrId, int record, int group, int length);
 
+    void RunNormalTransaction();
+    bool WriteRequestFrame();
+    void ReadAnswer();
+    Answer AssembleChunk(const quint8 *data);
+    Answer CheckAnswer();
+    void ResetAssembler();
+    bool AnswerFits() const;
+    void ParseOutputChannel();
+    void ParseInputChannel();
+    void ParseSystem();
+    void ParseIdentification(const quint8 *payload, int length);
+    void WaitForThread();
+
+    // These expect commLock to be held by the caller.
+    void queueReadOut();
+    bool consumePresetEdited();
+    void queueUnmute();
+    int nextProgress() { return ++requestCount; }
+
+    // Emits USB_Closed the first time only; the worker then starts no more transactions, so a
+    // failing device cannot flood the main window with the signal.
+    void reportClosed();
+
     BufDataProce *bufProc;
-    int requestCount = 0;
+    std::atomic<bool> stopped { false };
+    // Numbers the requests of a bulk command; written under commLock.
+    std::atomic<int> requestCount { 0 };
+    qint64 transactionStart = 0;        // link clock, microseconds
+    int currentCommand = 0;             // the firmware command being written and answered
+
+    static constexpr int chunkSize = 64;
+    static constexpr int assemblySize = 400;
+    quint8 chunk[chunkSize] = {};
+    // The answer being assembled, from its start byte on (index = frame byte index - 3).
+    quint8 assembly[assemblySize] = {};
+    bool inFrame = false;
+    int syncCount = 0;
+    int assembled = 0;
+    int expected = 0;
+    int readIndex = 11;
+
+    std::atomic<bool> closeReported { false };
+    bool refusedThisTransaction = false;
+    // The identification matched and the read-out is queued; the change detection may run
+    // (commLock).
+    bool identified = false;
 };

@@ -16,6 +16,8 @@ struct SimulatedHidBackend::Device {
     int generation = 0;
     int failingWrites = 0;
     int failingReads = 0;
+    int stalledWrites = 0;
+    qint64 stallUs = 0;
     qint64 latencyUs = 0;
     int opens = 0;
     int writes = 0;
@@ -147,6 +149,14 @@ void SimulatedHidBackend::failReads(const QString &path, int count)
     changed.wakeAll();
 }
 
+void SimulatedHidBackend::stallWrites(const QString &path, qint64 us, int count)
+{
+    QMutexLocker locker(&lock);
+    Device &device = deviceFor(path);
+    device.stalledWrites = count;
+    device.stallUs = qMax<qint64>(0, us);
+}
+
 void SimulatedHidBackend::setReportLatencyUs(const QString &path, qint64 us)
 {
     QMutexLocker locker(&lock);
@@ -224,7 +234,8 @@ void SimulatedHidBackend::close(HidHandle number)
 bool SimulatedHidBackend::write(HidHandle number, const quint8 *report)
 {
     QMutexLocker locker(&lock);
-    Handle *handle = findHandle(number);
+    // Shared: a stalled write keeps the handle while a close takes it out of the table.
+    const std::shared_ptr<Handle> handle = handles.value(number);
     if (!handle)
         return false;
     Device &device = *handle->device;
@@ -234,6 +245,8 @@ bool SimulatedHidBackend::write(HidHandle number, const quint8 *report)
         --device.failingWrites;
         return false;
     }
+    if (device.stalledWrites > 0 && !stallWrite(locker, *handle))
+        return false;
     ++device.writes;
     if (!device.processor)
         return true;
@@ -248,6 +261,22 @@ bool SimulatedHidBackend::write(HidHandle number, const quint8 *report)
     if (!reaction.reports.isEmpty())
         changed.wakeAll();
     return true;
+}
+
+bool SimulatedHidBackend::stallWrite(QMutexLocker &locker, Handle &handle)
+{
+    Device &device = *handle.device;
+    --device.stalledWrites;
+    const qint64 us = device.stallUs;
+    // Counted with the readers, so that a close waits until the writer has left the device.
+    ++handle.readers;
+    locker.unlock();
+    clock().sleepUs(us);
+    locker.relock();
+    --handle.readers;
+    if (handle.closing)
+        changed.wakeAll();
+    return !handle.closing;
 }
 
 HidReadStatus SimulatedHidBackend::read(HidHandle number, quint8 *report, int timeoutMs)

@@ -41,6 +41,9 @@ public:
     // The next `count` writes or reads on the device fail.
     void failWrites(const QString &path, int count = 1);
     void failReads(const QString &path, int count = 1);
+    // The next `count` writes on the device take `us` of the backend's clock before they
+    // complete: a device that stops taking reports for a while.
+    void stallWrites(const QString &path, qint64 us, int count = 1);
     // Time between a write and each of its answer reports becoming readable.
     void setReportLatencyUs(const QString &path, qint64 us);
 
@@ -65,6 +68,8 @@ private:
     Device *findDevice(const QString &path) const;
     Device &deviceFor(const QString &path);
     Handle *findHandle(HidHandle handle) const;
+    // Holds a write back as stallWrites asked; false when the handle was closed meanwhile.
+    bool stallWrite(QMutexLocker &locker, Handle &handle);
 
     LinkClock *fixedClock;
     mutable QMutex lock;

@@ -153,6 +153,14 @@ QVector<QByteArray> SimulatedProcessor::handleFrame(const QByteArray &frame)
         answerHeader.channel = channelOutOfRange;
     if (now == AnswerFault::OversizedLength)
         answerPayload = QByteArray(oversizedLength, '\0');
+    if (now == AnswerFault::ShortPayload)
+        answerPayload = answerPayload.left(shortPayloadLength);
+    if (now == AnswerFault::UnknownStatus)
+        answerHeader.direction = unknownStatus;
+    if (now == AnswerFault::UnknownClass) {
+        answerHeader.direction = StatusData;
+        answerHeader.dataClass = unknownClass;
+    }
 
     QByteArray answer = DeviceFrame::compose(answerHeader, answerPayload);
     QByteArray stream;

@@ -26,7 +26,10 @@ public:
         CorruptCheck,           // a wrong check byte
         CorruptThenCorrect,     // a copy with a wrong check byte, then the correct answer
         OversizedLength,        // a length field (and payload) longer than any answer
-        ChannelOutOfRange       // the answer names a channel that does not exist
+        ChannelOutOfRange,      // the answer names a channel that does not exist
+        ShortPayload,           // the payload cut to shortPayloadLength bytes
+        UnknownStatus,          // a status byte other than 'S', 'Q' and 'R'
+        UnknownClass            // a data answer of a class that does not exist
     };
 
     struct LoggedRequest {
@@ -46,6 +49,9 @@ public:
     static constexpr int identificationLength = 11;
     static constexpr int oversizedLength = 1000;
     static constexpr quint8 channelOutOfRange = 200;
+    static constexpr int shortPayloadLength = 8;
+    static constexpr quint8 unknownStatus = 'X';
+    static constexpr quint8 unknownClass = 7;
 
     SimulatedProcessor();
 

@@ -1,0 +1,501 @@
+// The communication worker end to end against the simulated processor: the handshake and the
+// read-out into the model, the answers that arrive oddly cut or broken, the time limits in
+// virtual time, and the ways a connection ends.
+
+#include "simulatedconnection.h"
+
+#include "link/deviceframe.h"
+#include "model/devicemodel.h"
+
+#include <QtTest>
+
+#include <atomic>
+#include <cstring>
+
+namespace {
+
+using Fault = SimulatedProcessor::AnswerFault;
+
+struct Request {
+    int direction;
+    int dataClass;
+    int channel;
+    int record;
+    int group;
+};
+
+QVector<Request> loggedRequests(const SimulatedProcessor &processor)
+{
+    QVector<Request> result;
+    const QVector<SimulatedProcessor::LoggedRequest> log = processor.requestLog();
+    for (const SimulatedProcessor::LoggedRequest &r : log)
+        result.append({ r.direction, r.dataClass, r.channel, r.record, r.group });
+    return result;
+}
+
+QVector<Request> readOutRequests()
+{
+    QVector<Request> result { { DirectionRead, ClassSystem, SystemIdentification, 0, 0 } };
+    for (int id : { 2, 5, 6, 7, 52, 8 })
+        result.append({ DirectionRead, ClassSystem, id, 0, 0 });
+    for (int group = 0; group <= userPresetCount; ++group)
+        result.append({ DirectionRead, ClassSystem, SystemSceneName, 0, group });
+    for (int channel = 0; channel < outputChannelCount; ++channel)
+        result.append({ DirectionRead, ClassOutputChannel, channel, WholeChannel, 0 });
+    return result;
+}
+
+bool sameRequests(const QVector<Request> &a, const QVector<Request> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i) {
+        if (std::memcmp(&a[i], &b[i], sizeof(Request)) != 0)
+            return false;
+    }
+    return true;
+}
+
+void setName(PresetImage &image, const char *text)
+{
+    std::memset(image.name, 0, sceneNameSize);
+    std::memcpy(image.name, text, std::strlen(text));
+}
+
+// A processor whose every record differs from the editor's defaults.
+void giveProcessorItsOwnState(SimulatedProcessor &processor)
+{
+    PresetImage scene = processor.scene();
+    setName(scene, "Stage");
+    for (int ch = 0; ch < outputChannelCount; ++ch) {
+        scene.outputs[ch].gain = quint16(100 + ch);
+        scene.outputs[ch].bands[ch].frequency = quint16(1000 + ch);
+        scene.outputs[ch].mixLevels[ch] = quint8(ch + 1);
+    }
+    processor.setScene(scene);
+    for (int g = 1; g <= userPresetCount; ++g) {
+        PresetImage preset = processor.preset(g);
+        const QByteArray name = "Bank " + QByteArray::number(g);
+        setName(preset, name.constData());
+        for (int ch = 0; ch < outputChannelCount; ++ch)
+            preset.outputs[ch].gain = quint16(g * 20 + ch);
+        processor.setPreset(g, preset);
+    }
+    SystemBlock system = processor.system();
+    system.inputSource = SourceBluetooth;
+    system.masterVolume[2] = 33;
+    system.currentPreset = 4;
+    system.mixerSource = SourcePlayer;
+    processor.setSystem(system);
+}
+
+QString nameOf(const PresetImage &image)
+{
+    return QString::fromLatin1(reinterpret_cast<const char *>(image.name));
+}
+
+} // namespace
+
+class TestCommunicationWorker : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readOutFillsTheModelAndTheMirrors();
+    void nothingIsSentBeforeTheIdentification();
+    void statusPollFollowsTheReadOut();
+    void answerShapes_data();
+    void answerShapes();
+    void zeroReportCostsTenMilliseconds();
+    void identification_data();
+    void identification();
+    void refusalEndsAtTheLimit_data();
+    void refusalEndsAtTheLimit();
+    void shortPayloadCopiesOnlyItsBytes();
+    void userPresetAnswerLeavesTheMirror();
+    void transportFailures_data();
+    void transportFailures();
+    void stopWhileAnAnswerIsOnItsWay();
+    void destructionWakesABlockedRead();
+};
+
+void TestCommunicationWorker::readOutFillsTheModelAndTheMirrors()
+{
+    SimulatedConnection link;
+    giveProcessorItsOwnState(*link.processor);
+    QVERIFY(link.open());
+    DataCommunication &worker = link.create();
+    QSignalSpy progress(&worker, &DataCommunication::submitPersent);
+    QSignalSpy bar(&worker, &DataCommunication::showProcessBar);
+    QSignalSpy done(&worker, &DataCommunication::reDataOver);
+    link.start();
+    QVERIFY(done.wait(10000));
+
+    QCOMPARE(bar.count(), 1);
+    QList<int> values;
+    for (const QList<QVariant> &args : qAsConst(progress))
+        values.append(args.at(0).toInt());
+    QList<int> expected;
+    for (int i = 1; i <= 29; ++i)
+        expected.append(i);
+    QCOMPARE(values, expected);
+    QCOMPARE(worker.GetRequestCount(), 29);
+    QVERIFY(sameRequests(loggedRequests(*link.processor).mid(0, 30), readOutRequests()));
+
+    QMutexLocker lock(&commLock);
+    const PresetImage scene = link.processor->scene();
+    QCOMPARE(deviceIdText, QString::fromLatin1(expectedDeviceId));
+    QVERIFY(std::memcmp(workingImage.outputs, scene.outputs, sizeof scene.outputs) == 0);
+    QVERIFY(std::memcmp(deviceMirror.outputs, scene.outputs, sizeof scene.outputs) == 0);
+    const SystemBlock system = link.processor->system();
+    QVERIFY(std::memcmp(&workingSystem, &system, sizeof system) == 0);
+    QVERIFY(std::memcmp(&systemMirror, &system, sizeof system) == 0);
+    QCOMPARE(nameOf(workingImage), QStringLiteral("Stage"));
+    for (int g = 1; g <= userPresetCount; ++g)
+        QCOMPARE(nameOf(userPresets[g - 1]), QStringLiteral("Bank %1").arg(g));
+}
+
+// The main window starts the worker before it queues the identification. The mirrors still
+// differ from the working records then (the system mirror is all zero after the reset): a change
+// detection run in that moment would write our defaults over the processor's settings.
+void TestCommunicationWorker::nothingIsSentBeforeTheIdentification()
+{
+    SimulatedConnection link;
+    giveProcessorItsOwnState(*link.processor);
+    const SystemBlock processorSystem = link.processor->system();
+    QVERIFY(link.open());
+    DataCommunication &worker = link.create();
+    QSignalSpy done(&worker, &DataCommunication::reDataOver);
+    link.start(false);
+    QTest::qWait(50);
+    QCOMPARE(link.processor->requestLog().size(), 0);
+    worker.StartHandshake();
+    QVERIFY(done.wait(10000));
+
+    const SystemBlock after = link.processor->system();
+    QVERIFY(std::memcmp(&after, &processorSystem, sizeof after) == 0);
+    QCOMPARE(link.processor->requestLog().first().channel, int(SystemIdentification));
+}
+
+void TestCommunicationWorker::statusPollFollowsTheReadOut()
+{
+    SimulatedConnection link;
+    QByteArray status(40, '\0');
+    for (int i = 0; i < status.size(); ++i)
+        status[i] = char(i + 1);
+    link.processor->setStatusPayload(status);
+    QVERIFY(link.connectAndReadOut());
+    QSignalSpy lamp(link.worker.get(), &DataCommunication::reLampDataOver);
+    QVERIFY(lamp.wait(10000));
+
+    QMutexLocker lock(&commLock);
+    for (int i = 0; i < statusValueCount; ++i)
+        QCOMPARE(statusValues[i], i + 1);
+    const QVector<Request> log = loggedRequests(*link.processor);
+    QVERIFY(log.size() > 30);
+    QCOMPARE(log[30].channel, int(SystemStatus));
+    QCOMPARE(log[30].direction, int(DirectionRead));
+}
+
+void TestCommunicationWorker::answerShapes_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<int>("faultCount");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("zeroReports");
+    QTest::addColumn<bool>("readOut");
+
+    const int every = -1;
+    QTest::newRow("answers straddle reports") << int(Fault::None) << 0 << 40 << 0 << true;
+    QTest::newRow("sync bytes split across reports") << int(Fault::None) << 0 << 62 << 0 << true;
+    QTest::newRow("zero reports between answers") << int(Fault::None) << 0 << 0 << 2 << true;
+    QTest::newRow("bad check byte, then the good frame") << int(Fault::CorruptThenCorrect) << every << 0 << 0 << true;
+    QTest::newRow("four sync bytes") << int(Fault::FourthSyncByte) << 1 << 0 << 0 << false;
+    QTest::newRow("bad check byte alone") << int(Fault::CorruptCheck) << 1 << 0 << 0 << false;
+    QTest::newRow("oversized length") << int(Fault::OversizedLength) << 1 << 0 << 0 << false;
+}
+
+// The identification is the first answer; a broken one never starts the read-out.
+void TestCommunicationWorker::answerShapes()
+{
+    QFETCH(int, fault);
+    QFETCH(int, faultCount);
+    QFETCH(int, offset);
+    QFETCH(int, zeroReports);
+    QFETCH(bool, readOut);
+
+    SimulatedConnection link;
+    giveProcessorItsOwnState(*link.processor);
+    link.processor->injectFault(Fault(fault), faultCount);
+    link.processor->setAnswerOffset(offset);
+    link.processor->setZeroReportsBeforeAnswer(zeroReports);
+    QVERIFY(link.open());
+    DataCommunication &worker = link.create();
+    QSignalSpy done(&worker, &DataCommunication::reDataOver);
+    link.start();
+
+    if (readOut) {
+        QVERIFY(done.wait(10000));
+        QMutexLocker lock(&commLock);
+        const PresetImage scene = link.processor->scene();
+        QVERIFY(std::memcmp(workingImage.outputs, scene.outputs, sizeof scene.outputs) == 0);
+        QCOMPARE(link.closed->count(), 0);
+    } else {
+        QVERIFY(link.closed->wait(10000));
+        QCOMPARE(done.count(), 0);
+        QCOMPARE(link.processor->requestLog().size(), 1);
+        QMutexLocker lock(&commLock);
+        QCOMPARE(deviceIdText, QString());
+    }
+}
+
+void TestCommunicationWorker::zeroReportCostsTenMilliseconds()
+{
+    auto readOutTime = [](int zeroReports) {
+        SimulatedConnection link;
+        link.processor->setZeroReportsBeforeAnswer(zeroReports);
+        if (!link.open())
+            return qint64(-1);
+        qint64 end = -1;
+        DataCommunication &worker = link.create();
+        // In the worker thread, at the moment the last answer has been parsed.
+        QObject::connect(&worker, &DataCommunication::reDataOver, &worker,
+                         [&end, &link] { end = link.nowMs(); }, Qt::DirectConnection);
+        QSignalSpy done(&worker, &DataCommunication::reDataOver);
+        const qint64 start = link.nowMs();
+        link.start();
+        if (!done.wait(10000))
+            return qint64(-1);
+        return end - start;
+    };
+    const qint64 plain = readOutTime(0);
+    const qint64 withZeros = readOutTime(1);
+    QVERIFY(plain > 0);
+    // One zero report before each of the 30 answers.
+    QCOMPARE(withZeros - plain, qint64(30 * 10));
+}
+
+void TestCommunicationWorker::identification_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("stored");
+
+    QTest::newRow("exact") << QByteArray(expectedDeviceId) << true << QString::fromLatin1(expectedDeviceId);
+    QTest::newRow("last two differ") << QByteArray("VZDSP16-AZZ") << true << QStringLiteral("VZDSP16-AZZ");
+    QTest::newRow("ninth differs") << QByteArray("VZDSP16-B01") << false << QString();
+    QTest::newRow("case differs") << QByteArray("vzdsp16-A01") << false << QString();
+    QTest::newRow("too short") << QByteArray("VZDSP16") << false << QString();
+    QTest::newRow("longer than eleven") << QByteArray("VZDSP16-A01XYZ") << true << QString::fromLatin1(expectedDeviceId);
+}
+
+void TestCommunicationWorker::identification()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, accepted);
+    QFETCH(QString, stored);
+
+    SimulatedConnection link;
+    link.processor->setIdentification(text);
+    QVERIFY(link.open());
+    DataCommunication &worker = link.create();
+    QSignalSpy done(&worker, &DataCommunication::reDataOver);
+    link.start();
+    if (accepted)
+        QVERIFY(done.wait(10000));
+    else
+        QVERIFY(link.closed->wait(10000));
+    QMutexLocker lock(&commLock);
+    QCOMPARE(deviceIdText, stored);
+}
+
+void TestCommunicationWorker::refusalEndsAtTheLimit_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::newRow("refused") << int(Fault::Refuse);
+    QTest::newRow("unknown status") << int(Fault::UnknownStatus);
+    QTest::newRow("data of an unknown class") << int(Fault::UnknownClass);
+    QTest::newRow("silent") << int(Fault::Silent);
+    QTest::newRow("channel out of range") << int(Fault::ChannelOutOfRange);
+}
+
+// The request stays, is not sent again, and the connection ends 5 s into the transaction.
+void TestCommunicationWorker::refusalEndsAtTheLimit()
+{
+    QFETCH(int, fault);
+
+    SimulatedConnection link;
+    link.processor->injectFault(Fault(fault), 1);
+    QVERIFY(link.open());
+    qint64 closedAt = -1;
+    DataCommunication &worker = link.create();
+    QObject::connect(&worker, &DataCommunication::USB_Closed, &worker,
+                     [&closedAt, &link] { closedAt = link.nowMs(); }, Qt::DirectConnection);
+    // Queued before the thread starts, so that the first read is the only transaction; its
+    // answer is a whole output channel, which can name a channel that does not exist.
+    worker.GetAllUserProgroms();
+    QCOMPARE(link.queuedFrames(), 96);
+    const OutputChannelRecord before = userPresets[0].outputs[0];
+    const qint64 start = link.nowMs();
+    link.start(false);
+
+    QVERIFY(link.closed->wait(10000));
+    QTest::qWait(50);
+    QCOMPARE(link.closed->count(), 1);
+    QVERIFY2(closedAt - start >= 5000 && closedAt - start <= 5100, qPrintable(QString::number(closedAt - start)));
+    QCOMPARE(link.processor->requestLog().size(), 1);
+    QCOMPARE(link.queuedFrames(), 96);
+    QMutexLocker lock(&commLock);
+    QCOMPARE(std::memcmp(&userPresets[0].outputs[0], &before, sizeof before), 0);
+}
+
+void TestCommunicationWorker::shortPayloadCopiesOnlyItsBytes()
+{
+    SimulatedConnection link;
+    giveProcessorItsOwnState(*link.processor);
+    QVERIFY(link.open());
+    const OutputChannelRecord before = userPresets[0].outputs[1];
+    DataCommunication &worker = link.create();
+    QSignalSpy progress(&worker, &DataCommunication::submitPersent);
+    link.start(false);
+    {
+        // A long answer first, so that the assembly holds bytes a short answer could pick up.
+        QMutexLocker lock(&commLock);
+        worker.SendReadRequest(ClassOutputChannel, 0, WholeChannel, 1, 1);
+    }
+    QVERIFY(progress.wait(10000));
+    link.processor->injectFault(Fault::ShortPayload, -1);
+    {
+        QMutexLocker lock(&commLock);
+        worker.SendReadRequest(ClassOutputChannel, 1, WholeChannel, 1, 2);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(progress.count(), 2, 10000);
+
+    QMutexLocker lock(&commLock);
+    const PresetImage preset = link.processor->preset(1);
+    const quint8 *got = recordBytes(userPresets[0].outputs[1]);
+    QCOMPARE(std::memcmp(got, recordBytes(preset.outputs[1]), SimulatedProcessor::shortPayloadLength), 0);
+    const int rest = int(sizeof(OutputChannelRecord)) - SimulatedProcessor::shortPayloadLength;
+    QCOMPARE(std::memcmp(got + SimulatedProcessor::shortPayloadLength,
+                         recordBytes(before) + SimulatedProcessor::shortPayloadLength, size_t(rest)),
+             0);
+}
+
+void TestCommunicationWorker::userPresetAnswerLeavesTheMirror()
+{
+    SimulatedConnection link;
+    giveProcessorItsOwnState(*link.processor);
+    QVERIFY(link.connectAndReadOut());
+    DataCommunication &worker = *link.worker;
+    QSignalSpy all(&worker, &DataCommunication::readOutAllData);
+    QSignalSpy down(&worker, &DataCommunication::sendDownPresetFile);
+    {
+        // An edit and the whole-device save's request together: the reads go first.
+        QMutexLocker lock(&commLock);
+        workingImage.outputs[3].gain = 444;
+        readUserPresetsRequest = 1;
+    }
+    QVERIFY(all.wait(10000));
+    QCOMPARE(down.count(), 1);
+    QCOMPARE(down.at(0).at(0).toBool(), false);
+    {
+        QMutexLocker lock(&commLock);
+        for (int g = 1; g <= userPresetCount; ++g) {
+            const PresetImage preset = link.processor->preset(g);
+            QVERIFY(std::memcmp(userPresets[g - 1].outputs, preset.outputs, sizeof preset.outputs) == 0);
+        }
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(link.processor->scene().outputs[3].gain, quint16(444), 10000);
+    const QVector<Request> log = loggedRequests(*link.processor);
+    int lastPresetRead = -1;
+    int gainWrite = -1;
+    for (int i = 0; i < log.size(); ++i) {
+        if (log[i].dataClass == ClassOutputChannel && log[i].group == userPresetCount && log[i].channel == 15)
+            lastPresetRead = i;
+        if (log[i].direction == DirectionWrite && log[i].dataClass == ClassOutputChannel && log[i].record == 31)
+            gainWrite = i;
+    }
+    QVERIFY(lastPresetRead > 0);
+    QVERIFY(gainWrite > lastPresetRead);
+}
+
+void TestCommunicationWorker::transportFailures_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<int>("minimumMs");
+
+    QTest::newRow("write fails") << QStringLiteral("write") << 0;
+    QTest::newRow("reads keep failing") << QStringLiteral("read") << 0;
+    QTest::newRow("write stalls past the limit") << QStringLiteral("stall") << 5000;
+    QTest::newRow("device removed") << QStringLiteral("unplug") << 0;
+}
+
+// Each ends the connection with one USB_Closed, after which nothing more is written.
+void TestCommunicationWorker::transportFailures()
+{
+    QFETCH(QString, failure);
+    QFETCH(int, minimumMs);
+
+    SimulatedConnection link;
+    const QString path = QString::fromLatin1(SimulatedConnection::path);
+    QVERIFY(link.connectAndReadOut());
+    const qint64 start = link.nowMs();
+    if (failure == QLatin1String("write"))
+        link.backend.failWrites(path, 1000);
+    else if (failure == QLatin1String("read"))
+        link.backend.failReads(path, 1000);
+    else if (failure == QLatin1String("stall"))
+        link.backend.stallWrites(path, 6000 * 1000, 1000);
+    else
+        link.backend.unplug(path);
+
+    QVERIFY(link.closed->wait(10000));
+    QVERIFY(link.nowMs() - start >= minimumMs);
+    const int written = link.backend.writeCount(path);
+    QTest::qWait(100);
+    QCOMPARE(link.closed->count(), 1);
+    QCOMPARE(link.backend.writeCount(path), written);
+}
+
+// The disconnect empties the queues while the identification's answer is still on its way: the
+// answer is taken off the wire and ignored, and nothing is queued behind the empty queue.
+void TestCommunicationWorker::stopWhileAnAnswerIsOnItsWay()
+{
+    SimulatedConnection link(SimulatedConnection::Time::Steady);
+    const QString path = QString::fromLatin1(SimulatedConnection::path);
+    link.backend.setReportLatencyUs(path, 300 * 1000);
+    QVERIFY(link.open());
+    DataCommunication &worker = link.create();
+    QSignalSpy bar(&worker, &DataCommunication::showProcessBar);
+    link.start();
+    QTRY_COMPARE_WITH_TIMEOUT(link.processor->requestLog().size(), 1, 5000);
+    worker.StopCommunication();
+    QVERIFY(worker.wait(5000));
+
+    QCOMPARE(bar.count(), 0);
+    QCOMPARE(link.closed->count(), 0);
+    QCOMPARE(link.queuedFrames(), 0);
+    QMutexLocker lock(&commLock);
+    QCOMPARE(deviceIdText, QString());
+}
+
+// A silent device keeps a read waiting for 5 s; destroying the worker must not wait that long,
+// and the woken read ends quietly rather than as a failure.
+void TestCommunicationWorker::destructionWakesABlockedRead()
+{
+    SimulatedConnection link(SimulatedConnection::Time::Steady);
+    link.processor->injectFault(Fault::Silent, 1);
+    QVERIFY(link.open());
+    std::atomic<int> closedSignals { 0 };
+    DataCommunication &worker = link.create();
+    QObject::connect(&worker, &DataCommunication::USB_Closed, &worker, [&closedSignals] { ++closedSignals; },
+                     Qt::DirectConnection);
+    link.start();
+    QTRY_COMPARE_WITH_TIMEOUT(link.processor->requestLog().size(), 1, 5000);
+    link.closed.reset();
+    link.worker.reset();
+    // A read that had run into its time-out would have reported the connection as failed.
+    QCOMPARE(closedSignals.load(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestCommunicationWorker)
+#include "tst_communicationworker.moc"
