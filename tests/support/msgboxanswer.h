@@ -1,0 +1,94 @@
+#pragma once
+
+// Answers the message boxes that the code under test opens. A QMsgBox runs modally inside
+// showMsgBox, so the answer has to come from within its event loop: the answerer watches the
+// top-level windows and, once a box is up and active, records what it says and runs the answer.
+//
+//     MsgBoxAnswerer answerer(clickButton("QB_next"));
+//     QCOMPARE(functionThatAsks(), expected);
+//     QCOMPARE(answerer.texts, QStringList{"..."});
+
+#include "qmsgbox.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+using MsgBoxAnswer = std::function<void(QMsgBox *box)>;
+
+inline QMsgBox *openMsgBox()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (auto *box = qobject_cast<QMsgBox *>(window); box && box->isVisible())
+            return box;
+    }
+    return nullptr;
+}
+
+inline QString msgBoxText(QMsgBox *box)
+{
+    return box->findChild<QLabel *>(QStringLiteral("QMSG_content"))->text();
+}
+
+inline QPushButton *msgBoxButton(QMsgBox *box, const char *objectName)
+{
+    return box->findChild<QPushButton *>(QLatin1String(objectName));
+}
+
+// Clicks one of "QB_next", "QB_cancel" and "QB_skip" with the mouse.
+inline MsgBoxAnswer clickButton(const char *objectName)
+{
+    return [objectName](QMsgBox *box) {
+        QTest::mouseClick(msgBoxButton(box, objectName), Qt::LeftButton);
+    };
+}
+
+inline MsgBoxAnswer pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    return [key, modifiers](QMsgBox *box) { QTest::keyClick(box, key, modifiers); };
+}
+
+class MsgBoxAnswerer {
+public:
+    // Answers every box that opens while the answerer lives, each with the same answer.
+    explicit MsgBoxAnswerer(MsgBoxAnswer answer) : answer(std::move(answer))
+    {
+        watcher.setInterval(5);
+        QObject::connect(&watcher, &QTimer::timeout, [this] { poll(); });
+        watcher.start();
+    }
+
+    QStringList texts;     // the text of every box answered, in order
+    QStringList titles;
+    int leftOpen = 0;      // boxes the answer did not close; closed then, so no test hangs
+
+private:
+    void poll()
+    {
+        QMsgBox *box = openMsgBox();
+        if (!box || box == answered.data())
+            return;
+        box->activateWindow();
+        if (!QTest::qWaitForWindowActive(box))
+            return;
+        answered = box;
+        texts << msgBoxText(box);
+        titles << box->windowTitle();
+        answer(box);
+        // A button's shortcut clicks it a moment later (animateClick), so give it that moment.
+        if (!QTest::qWaitFor([box] { return !box->isVisible(); }, 1000)) {
+            ++leftOpen;
+            box->close();
+        }
+    }
+
+    MsgBoxAnswer answer;
+    QTimer watcher;
+    QPointer<QMsgBox> answered;
+};
