@@ -15,6 +15,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QT_REQUIRE_VERSION(argc, argv, "5.6.0")
     prepareApplication();
+    // TARSEL_SIMULATED_PROCESSOR=1 puts a simulated processor behind the HID layer.
+    installSimulatedProcessorFromEnvironment();
 
     const QSettings settings(QString::fromLatin1(settingsOrganization),
                              QString::fromLatin1(settingsAppSetting));

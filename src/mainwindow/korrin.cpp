@@ -19,6 +19,7 @@
 #include "outeqcontrols.h"
 #include "setlanguage.h"
 #include "startup.h"
+#include "transportstate.h"
 
 #include <QCloseEvent>
 #include <QColor>
@@ -120,7 +121,8 @@ void Korrin::setupMainWindow()
                    | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
     setWindowTitle(QString::fromLatin1(applicationName));
 
-    mainWindowHandle = winId();
+    // The native window exists before the notices are registered, as the HID layer expects of it.
+    winId();
     mainWindowInstance = this;
     usbTool.RegisterUsbNotify();
 

@@ -10,6 +10,7 @@
 #include "maingain_dlg.h"
 #include "mcupresetdlg.h"
 #include "mixinputdlg.h"
+#include "mypushbutton.h"
 #include "outeqcontrols.h"
 
 #include <QApplication>
@@ -288,7 +289,7 @@ void TestKorrin::dragByTopBand()
 void TestKorrin::lockOverlayLeavesTopBarReachable()
 {
     auto *overlay = window->findChild<QLabel *>(QStringLiteral("LabelEncryDlg"));
-    auto *entry = window->findChild<QPushButton *>(QStringLiteral("QBtn_entry"));
+    auto *entry = window->findChild<myPushButton *>(QStringLiteral("QBtn_entry"));
     workingImage.outputs[7].lockMarker = lockMarkerLocked;
     workingImage.outputs[0].password[0] = '4';
     window->refreshFromModel(false);
@@ -297,7 +298,7 @@ void TestKorrin::lockOverlayLeavesTopBarReachable()
     QCOMPARE(lockPassword[0], quint8('4'));
     QVERIFY(overlay->isVisible());
     QCOMPARE(overlay->geometry(), QRect(0, 58, 1280, 672));
-    QCOMPARE(entry->text(), QStringLiteral("解密"));
+    QVERIFY(entry->selectState());
 
     // The top bar lies above the overlay; everything from y 58 down lies under it.
     const char *const topBar[] = { "QB_File_Menu", "QB_Option_Menu", "QBtn_LinkUSB", "QBtn_entry",
@@ -305,8 +306,13 @@ void TestKorrin::lockOverlayLeavesTopBarReachable()
     for (const char *name : topBar) {
         auto *button = window->findChild<QWidget *>(QLatin1String(name));
         const QPoint centre = button->geometry().center();
-        QCOMPARE(window->childAt(centre), button);
+        QVERIFY2(window->childAt(centre) == button, name);
     }
+    // So do the panels of the top bar, also where they reach below y 58.
+    QCOMPARE(window->childAt(QPoint(50, 40)), window->findChild<MCUPresetDlg *>());
+    QCOMPARE(window->childAt(QPoint(240, 20)), window->findChild<InputSourceDlg *>());
+    QCOMPARE(window->childAt(QPoint(1000, 40)), window->findChild<MainGain_Dlg *>());
+    QCOMPARE(window->childAt(QPoint(1000, 65)), overlay);
     const QPoint panels[] = { { 640, 400 }, { 100, 300 }, { 600, 600 }, { 640, 59 } };
     for (const QPoint &at : panels)
         QCOMPARE(window->childAt(at), overlay);
@@ -316,7 +322,7 @@ void TestKorrin::lockOverlayLeavesTopBarReachable()
     window->refreshFromModel(false);
     QVERIFY(!dataLocked);
     QVERIFY(!overlay->isVisible());
-    QCOMPARE(entry->text(), QStringLiteral("加密"));
+    QVERIFY(!entry->selectState());
 }
 
 void TestKorrin::closeButtonEndsExecAndUnlocksPath()
