@@ -21,8 +21,6 @@ int main(int argc, char *argv[])
     const QSettings settings(QString::fromLatin1(settingsOrganization),
                              QString::fromLatin1(settingsAppSetting));
     applyStartupLanguage(settings);
-    // Before the window exists: it listens to the device notices of whichever layer is in place.
-    installSimulatedProcessorFromEnvironment();
 
     Korrin window;
     app.installEventFilter(&window);
