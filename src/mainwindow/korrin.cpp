@@ -8,6 +8,7 @@
 #include "delaydlg.h"
 #include "devicemodel.h"
 #include "conversions.h"
+#include "datacommunication.h"
 #include "hlp_dlg.h"
 #include "inputsourcedlg.h"
 #include "loaddisplaydlg.h"
@@ -42,6 +43,10 @@ namespace {
 constexpr int topBandHeight = 29;       // a press this high or higher in the window moves it
 constexpr int fadeOutMs = 1000;
 constexpr int localChangeMs = 1000;
+// How long the way out waits for the worker's transaction under way, then again once the device
+// is closed under it.
+constexpr unsigned long workerStopWaitMs = 2000;
+constexpr unsigned long workerCloseWaitMs = 1000;
 
 void setWhiteTextFace(myPushButton *button, const QString &normal, const QString &hover,
                       const QString &selected, const QString &selectedHover)
@@ -66,7 +71,6 @@ Korrin::Korrin(QWidget *parent)
       strips{},
       mixerPanel(nullptr),
       ui(new Ui_Korrin),
-      worker(nullptr),
       loadingOverlay(nullptr),
       devicePresetPanel(nullptr),
       bandColumns{},
@@ -485,6 +489,18 @@ void Korrin::shutDownSession()
     stopWorkerForExit();
     usbTool.CloseUsbDevice();
     usbTool.UnlockUsbPath();
+}
+
+void Korrin::stopWorkerForExit()
+{
+    if (!worker || !worker->isRunning())
+        return;
+    worker->requestInterruption();
+    if (!worker->wait(workerStopWaitMs)) {
+        // Closing the device ends the worker's wait on it.
+        usbTool.CloseUsbDevice();
+        worker->wait(workerCloseWaitMs);
+    }
 }
 
 void Korrin::SLOT_UpdateLink_CHGain(int mRouteID)

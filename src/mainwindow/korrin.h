@@ -10,6 +10,7 @@
 #include <QList>
 #include <QPixmap>
 #include <QPoint>
+#include <QPointer>
 
 class AdvDlg;
 class CH_OutRoute;
@@ -116,7 +117,8 @@ private:
     MixInputDlg *mixerPanel;
     Ui_Korrin *ui;
     HID_UsbTool usbTool;
-    DataCommunication *worker;
+    // The worker deletes itself when its thread ends; a guarded pointer never dangles after it.
+    QPointer<DataCommunication> worker;
     LoadDisplayDlg *loadingOverlay;
     MCUPresetDlg *devicePresetPanel;
     OutEQControls *bandColumns[31];

@@ -124,13 +124,7 @@ void Korrin::startSession()
     }
 
     worker = new DataCommunication;
-    DataCommunication *session = worker;
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    // The worker deletes itself; the window must not keep using its address afterwards.
-    connect(worker, &QObject::destroyed, this, [this, session] {
-        if (worker == session)
-            worker = nullptr;
-    });
     connect(worker, &DataCommunication::USB_Closed, this,
             QOverload<>::of(&Korrin::SLOT_USB_UnLink));
     connect(worker, &DataCommunication::reDataOver, this, &Korrin::SLOT_ReDataOver);
@@ -203,20 +197,6 @@ void Korrin::endConnection(bool showDisconnected)
     else if (showDisconnected)
         showMsgBox(tr("USB连接已断开！"), MsgBoxKind::UsbDisconnected, MsgBoxButtons::OkOnly,
                    disconnectedBoxMs);
-}
-
-void Korrin::stopWorkerForExit()
-{
-    if (!worker)
-        return;
-    DataCommunication *ending = worker;
-    worker = nullptr;
-    ending->disconnect(this);
-    ending->StopCommunication();
-    // Closing wakes a read blocked on the device, so the thread ends at once.
-    usbTool.CloseUsbDevice();
-    // The destructor waits a bounded time for the thread.
-    delete ending;
 }
 
 void Korrin::SLOT_showProcessBar()

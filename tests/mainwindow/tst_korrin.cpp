@@ -12,6 +12,7 @@
 #include "mixinputdlg.h"
 #include "mypushbutton.h"
 #include "outeqcontrols.h"
+#include "setlanguage.h"
 
 #include <QApplication>
 #include <QDir>
@@ -97,6 +98,7 @@ private slots:
     void startRemovesStalePath();
     void escapeAndReturnLeaveWindowOpen();
 
+    void retranslatesOnLanguageSwitch();
     void grabWindow();
 
 private:
@@ -395,6 +397,34 @@ void TestKorrin::escapeAndReturnLeaveWindowOpen()
     QVERIFY(!window->findChild<QPropertyAnimation *>());
     for (size_t i = 0; i < spies.size(); ++i)
         QVERIFY2(spies[i]->isEmpty(), qPrintable(buttons[int(i)]->objectName()));
+}
+
+void TestKorrin::retranslatesOnLanguageSwitch()
+{
+    auto *overlay = window->findChild<QLabel *>(QStringLiteral("LabelEncryDlg"));
+    auto *fileMenu = window->findChild<QPushButton *>(QStringLiteral("QB_File_Menu"));
+    auto *options = window->findChild<QPushButton *>(QStringLiteral("QB_Option_Menu"));
+    const QImage chinese = window->grab().toImage();
+
+    language = 1;
+    languageInstance()->setLanguage(1);
+    QCOMPARE(overlay->text(), QStringLiteral("Data is encrypted"));
+    QCOMPARE(fileMenu->text(), QStringLiteral("File"));
+    QCOMPARE(options->text(), QStringLiteral("Option"));
+    QCOMPARE(channelTypeNames[1], QStringLiteral("FL-Tweeter"));
+    QCOMPARE(channelTypeNames[4], QStringLiteral("FL-M && T"));
+    QCOMPARE(window->windowTitle(), QStringLiteral("Tarsel"));
+    const QImage english = window->grab().toImage();
+    QVERIFY(english.save(outputPath(QStringLiteral("korrin-english.png"))));
+    // The background and the EQ button pictures follow the language.
+    QVERIFY(english != chinese);
+
+    language = 2;
+    languageInstance()->setLanguage(2);
+    QCOMPARE(overlay->text(), QStringLiteral("数据已加密"));
+    QCOMPARE(fileMenu->text(), QStringLiteral("文件"));
+    QCOMPARE(channelTypeNames[1], QStringLiteral("前左高频"));
+    QCOMPARE(window->grab().toImage(), chinese);
 }
 
 void TestKorrin::grabWindow()

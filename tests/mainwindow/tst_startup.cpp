@@ -27,6 +27,8 @@ private slots:
     void startupLanguage();
     void absentLanguageIsNotWrittenBack();
     void storedChineseInstallsNothing();
+    void storedEnglishInstallsTranslation();
+    void switchesOnlyWhenTheLanguageChanges();
 
     void firmwareFileSettings();
 };
@@ -92,6 +94,37 @@ void TestStartup::storedChineseInstallsNothing()
     QCOMPARE(languageInstance()->current(), 0);
     QVERIFY(switched.isEmpty());
     QCOMPARE(languageSettings().value(QString::fromLatin1(settingsKeyLang)).toInt(), 2);
+}
+
+void TestStartup::storedEnglishInstallsTranslation()
+{
+    QSettings settings = languageSettings();
+    settings.setValue(QString::fromLatin1(settingsKeyLang), 1);
+    settings.sync();
+    applyStartupLanguage(settings);
+    QCOMPARE(language, 1);
+    QCOMPARE(languageInstance()->current(), 1);
+    QCOMPARE(QCoreApplication::translate("Korrin", "未连接"), QStringLiteral("Not connect"));
+    languageInstance()->setLanguage(2);
+    QCOMPARE(QCoreApplication::translate("Korrin", "未连接"), QStringLiteral("未连接"));
+}
+
+void TestStartup::switchesOnlyWhenTheLanguageChanges()
+{
+    SetLanguage *holder = languageInstance();
+    holder->setLanguage(2);
+    QSignalSpy switched(holder, &SetLanguage::LanguageChaned);
+    holder->setLanguage(1);
+    holder->setLanguage(1);
+    QCOMPARE(switched.size(), 1);
+    QCOMPARE(holder->current(), 1);
+    QCOMPARE(QCoreApplication::translate("Korrin", "重置"), QStringLiteral("Reset"));
+    // An unexpected code removes the translation like Chinese does, and counts as a switch.
+    holder->setLanguage(3);
+    QCOMPARE(switched.size(), 2);
+    QCOMPARE(QCoreApplication::translate("Korrin", "重置"), QStringLiteral("重置"));
+    holder->setLanguage(2);
+    QCOMPARE(switched.size(), 3);
 }
 
 void TestStartup::firmwareFileSettings()
