@@ -265,8 +265,8 @@ void Korrin::SLOT_ReLampDataOver()
             systemMirror.mixerSource = quint8(mixer);
             mixerChanged = true;
         }
-        // The volumes and the mute go into the working block only: the change detection then
-        // finds no difference to send back.
+        // The volumes and the mute go into the working block only; the change detection then
+        // writes them back, so the mirror holds only what has been sent.
         for (int i = 0; i < sourceCount; ++i) {
             const int volume = status[statusFirstVolume + i];
             if (isMasterVolume(volume) && workingSystem.masterVolume[i] != volume) {
