@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QMutexLocker>
+#include <QPainter>
 #include <QPropertyAnimation>
 #include <QtTest>
 
@@ -117,8 +118,12 @@ struct OverlayWatch {
             pieMaximum = pie->maxRange();
             if (!grabbed) {
                 grabbed = true;
-                window->grab().save(outputPath(QStringLiteral("connection-window.png")));
-                shown->grab().save(outputPath(QStringLiteral("connection-overlay.png")));
+                // What the user sees: the overlay laid over the window.
+                QPixmap picture = window->grab();
+                QPainter painter(&picture);
+                painter.drawPixmap(0, 0, shown->grab());
+                painter.end();
+                picture.save(outputPath(QStringLiteral("connection-readout.png")));
             }
         });
         sampler.start();
