@@ -20,6 +20,7 @@
 #include "outeqcontrols.h"
 #include "setlanguage.h"
 #include "startup.h"
+#include "theme.h"
 #include "transportstate.h"
 
 #include <QCloseEvent>
@@ -319,16 +320,7 @@ void Korrin::configureGraph()
 
 void Korrin::scaleAndCentre()
 {
-    const float s = uiScaleFactor;
-    if (s != 1.0f) {
-        const auto widgets = findChildren<QWidget *>();
-        for (QWidget *w : widgets) {
-            const QRect g = w->geometry();
-            w->setGeometry(int(g.x() * s), int(g.y() * s), int(g.width() * s),
-                           int(g.height() * s));
-        }
-        resize(int(width() * s), int(height() * s));
-    }
+    scaleWindowGeometry(this, uiScaleFactor);
     configureGraph();
 
     // Only the size of the available area counts, not where it starts.

@@ -13,6 +13,7 @@
 #include "mypushbutton.h"
 #include "outeqcontrols.h"
 #include "setlanguage.h"
+#include "theme.h"
 
 #include <QApplication>
 #include <QDir>
@@ -75,6 +76,7 @@ class TestKorrin : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -92,6 +94,7 @@ private slots:
 
     void lockOverlayLeavesTopBarReachable();
 
+    void minimiseButton();
     void closeButtonEndsExecAndUnlocksPath();
     void windowManagerCloseFadesOutToo();
     void anyQuitTakesTheExitPath();
@@ -104,6 +107,11 @@ private slots:
 private:
     std::unique_ptr<Korrin> window;
 };
+
+void TestKorrin::initTestCase()
+{
+    applyTheme(currentThemeId);
+}
 
 void TestKorrin::init()
 {
@@ -327,6 +335,14 @@ void TestKorrin::lockOverlayLeavesTopBarReachable()
     QVERIFY(!entry->selectState());
 }
 
+void TestKorrin::minimiseButton()
+{
+    window->findChild<QPushButton *>(QStringLiteral("btnMenu_Min"))->click();
+    QVERIFY(window->windowState() & Qt::WindowMinimized);
+    window->showNormal();
+    QVERIFY(window->testAttribute(Qt::WA_Mapped));
+}
+
 void TestKorrin::closeButtonEndsExecAndUnlocksPath()
 {
     storeDevicePath(QStringLiteral("/dev/hidraw7"));
@@ -405,6 +421,13 @@ void TestKorrin::retranslatesOnLanguageSwitch()
     auto *fileMenu = window->findChild<QPushButton *>(QStringLiteral("QB_File_Menu"));
     auto *options = window->findChild<QPushButton *>(QStringLiteral("QB_Option_Menu"));
     const QImage chinese = window->grab().toImage();
+    // Points of the window that no panel covers show the background of the language.
+    const QPoint bare[] = { { 640, 498 }, { 212, 400 }, { 1000, 20 } };
+    const QImage chineseFace = QImage(QStringLiteral(":/Theme/Default/Face/CH_Main"));
+    const QImage englishFace = QImage(QStringLiteral(":/Theme/Default/Face/EN_Main"));
+    QCOMPARE(chineseFace.size(), QSize(1280, 730));
+    for (const QPoint &at : bare)
+        QCOMPARE(chinese.pixel(at), chineseFace.pixel(at));
 
     language = 1;
     languageInstance()->setLanguage(1);
@@ -415,6 +438,8 @@ void TestKorrin::retranslatesOnLanguageSwitch()
     QCOMPARE(channelTypeNames[4], QStringLiteral("FL-M && T"));
     QCOMPARE(window->windowTitle(), QStringLiteral("Tarsel"));
     const QImage english = window->grab().toImage();
+    for (const QPoint &at : bare)
+        QCOMPARE(english.pixel(at), englishFace.pixel(at));
     QVERIFY(english.save(outputPath(QStringLiteral("korrin-english.png"))));
     // The background and the EQ button pictures follow the language.
     QVERIFY(english != chinese);

@@ -25,8 +25,8 @@ private slots:
 
     void startupLanguage_data();
     void startupLanguage();
-    void absentLanguageIsNotWrittenBack();
     void storedChineseInstallsNothing();
+    void absentLanguageIsNotWrittenBack();
     void storedEnglishInstallsTranslation();
     void switchesOnlyWhenTheLanguageChanges();
 
@@ -88,11 +88,14 @@ void TestStartup::storedChineseInstallsNothing()
     QSettings settings = languageSettings();
     settings.setValue(QString::fromLatin1(settingsKeyLang), 2);
     settings.sync();
+    const int before = languageInstance()->current();
+    QVERIFY(before != 1);
     QSignalSpy switched(languageInstance(), &SetLanguage::LanguageChaned);
     applyStartupLanguage(settings);
     QCOMPARE(language, 2);
-    QCOMPARE(languageInstance()->current(), 0);
+    QCOMPARE(languageInstance()->current(), before);
     QVERIFY(switched.isEmpty());
+    QCOMPARE(QCoreApplication::translate("Korrin", "未连接"), QStringLiteral("未连接"));
     QCOMPARE(languageSettings().value(QString::fromLatin1(settingsKeyLang)).toInt(), 2);
 }
 

@@ -64,9 +64,9 @@ public:
         watcher.start();
     }
 
-    QStringList texts;     // the text of every box answered, in order
+    QStringList texts; // the text of every box answered, in order
     QStringList titles;
-    int leftOpen = 0;      // boxes the answer did not close; closed then, so no test hangs
+    int leftOpen = 0; // boxes the answer did not close; closed then, so no test hangs
 
 private:
     void poll()

@@ -53,24 +53,27 @@ QList<Expected> expectedPictures()
     add(themeButtonPath, states("PG_BG", nfs), {110, 38});
 
     for (const QString folder : {"ByPass/", "ByPass/CH/"}) {
-        add(root + folder, {"No_EQ_ALLBY_Normal", "No_EQ_ALLBY_Focus", "Sel_AllBY_Normal",
-                            "Sel_EQ_ALLBY_Focus", "ReSet_Normal", "ReSet_Focus"},
+        add(root + folder,
+            {"No_EQ_ALLBY_Normal", "No_EQ_ALLBY_Focus", "Sel_AllBY_Normal", "Sel_EQ_ALLBY_Focus",
+             "ReSet_Normal", "ReSet_Focus"},
             {61, 31});
         add(root + folder, {"PEQ_Normal", "PEQ_Focus", "GEQ_Normal", "GEQ_Focus"}, {55, 31});
     }
     for (int n = 1; n <= 16; ++n) {
         for (const QString &state : nfs)
             add(root, {QStringLiteral("CH_TypeName/CHTypeName_%1_%2").arg(state).arg(n)}, {66, 24});
-        add(root, {QStringLiteral("ChannelLine/Ch%1_Normal").arg(n),
-                   QStringLiteral("ChannelLine/Ch%1_Sel").arg(n)},
+        add(root,
+            {QStringLiteral("ChannelLine/Ch%1_Normal").arg(n),
+             QStringLiteral("ChannelLine/Ch%1_Sel").arg(n)},
             {40, 26});
     }
 
     add(root, {"Delay_Uint/DelayBG"}, {1130, 576});
     add(root, {"Delay_Uint/Delay_Group_Normal", "Delay_Uint/Delay_Group_Focus"}, {62, 19});
     add(root, {"Delay_Uint/Delay_SL_Focus", "Delay_Uint/Delay_SL_Normal"}, {22, 84});
-    add(root, {"Delay_Uint/add_Normal", "Delay_Uint/add_Focus", "Delay_Uint/redu_Normal",
-               "Delay_Uint/redu_Focus"},
+    add(root,
+        {"Delay_Uint/add_Normal", "Delay_Uint/add_Focus", "Delay_Uint/redu_Normal",
+         "Delay_Uint/redu_Focus"},
         {15, 15});
     add(root, {"Face/CH_Main", "Face/EN_Main"}, {1280, 730});
     add(root, {"Face/About_BG"}, {340, 200});
@@ -80,15 +83,17 @@ QList<Expected> expectedPictures()
     add(root, {"MixInput/Mixer_SL_Normal", "MixInput/Mixer_SL_Sel"}, {191, 20});
     add(root, {"MixInput/Mixer_thumb"}, {0, 13}, AtMostHigh);
     add(root, {"MixInput/switch_OFF", "MixInput/switch_Sel", "MixInput/MixOnOff_Focus"}, {42, 20});
-    add(root, {"MsgBox/Warn_ico", "MsgBox/Info_ico", "MsgBox/Error_ico", "MsgBox/Upgrade_fail",
-               "MsgBox/Upgrade_success", "MsgBox/CloseUSB"},
+    add(root,
+        {"MsgBox/Warn_ico", "MsgBox/Info_ico", "MsgBox/Error_ico", "MsgBox/Upgrade_fail",
+         "MsgBox/Upgrade_success", "MsgBox/CloseUSB"},
         {48, 48}, Around);
 
     add(themeOutputPath, {"SLGAINBack2", "SLGAINBack", "EQ2", "EQ"}, {21, 91});
     add(themeOutputPath, {"EQ_Thumb"}, {13, 0}, AtMostWide);
     add(themeOutputPath, {"MUTENormal", "MUTEFocus", "MUTESel"}, {32, 17});
-    add(themeOutputPath, {"CH_Pol_Normal", "CH_Pol_Focus", "Sel_CH_Pol_Normal", "EN_Pol_Normal",
-                          "EN_Pol_Focus", "EN_Sel_Pol_Normal"},
+    add(themeOutputPath,
+        {"CH_Pol_Normal", "CH_Pol_Focus", "Sel_CH_Pol_Normal", "EN_Pol_Normal", "EN_Pol_Focus",
+         "EN_Sel_Pol_Normal"},
         {21, 23});
     add(themeOutputPath, {"EQByPass_Normal", "EQByPass_Sel"}, {16, 16});
     add(themeOutputPath, {"MainVol_Back", "MainVol_Back2"}, {161, 16});
@@ -130,7 +135,8 @@ bool sizeFits(const QSize &actual, const Expected &e)
     case AtMostWide:
         return actual.width() <= e.size.width();
     case Around:
-        return qAbs(actual.width() - e.size.width()) <= 8 && qAbs(actual.height() - e.size.height()) <= 8;
+        return qAbs(actual.width() - e.size.width()) <= 8 &&
+               qAbs(actual.height() - e.size.height()) <= 8;
     case Small:
         return actual.width() <= e.size.width() && actual.height() <= e.size.height();
     case Free:
@@ -177,8 +183,10 @@ void TestPictures::loadsWithItsSize()
     const QPixmap picture(path);
     QVERIFY2(!picture.isNull(), qPrintable(path + " does not load"));
     const Expected expected{path, size, Rule(rule)};
-    QVERIFY2(sizeFits(picture.size(), expected),
-             qPrintable(QStringLiteral("%1 is %2x%3").arg(path).arg(picture.width()).arg(picture.height())));
+    QVERIFY2(
+        sizeFits(picture.size(), expected),
+        qPrintable(
+            QStringLiteral("%1 is %2x%3").arg(path).arg(picture.width()).arg(picture.height())));
 }
 
 void TestPictures::bundleHoldsNothingElse()
@@ -252,21 +260,25 @@ void TestPictures::contactSheet()
         }
         for (int cy = 0; cy < picture.height(); cy += 6) {
             for (int cx = 0; cx < picture.width(); cx += 6) {
-                painter.fillRect(QRect(x + cx, y + cy, qMin(6, picture.width() - cx), qMin(6, picture.height() - cy)),
-                                 ((cx + cy) / 6) % 2 ? QColor(0x5a, 0x5a, 0x5a) : QColor(0x44, 0x44, 0x44));
+                painter.fillRect(QRect(x + cx, y + cy, qMin(6, picture.width() - cx),
+                                       qMin(6, picture.height() - cy)),
+                                 ((cx + cy) / 6) % 2 ? QColor(0x5a, 0x5a, 0x5a)
+                                                     : QColor(0x44, 0x44, 0x44));
             }
         }
         painter.drawImage(x, y, picture);
         painter.setPen(QColor(0xc0, 0xc0, 0xc0));
         const QString name = e.path.mid(e.path.lastIndexOf('/') + 1);
-        painter.drawText(QRect(x, y + picture.height() + 1, cell, 12), Qt::AlignLeft, name.left(16));
+        painter.drawText(QRect(x, y + picture.height() + 1, cell, 12), Qt::AlignLeft,
+                         name.left(16));
         x += cell + gap;
         rowHeight = qMax(rowHeight, picture.height() + 14);
     }
     painter.end();
     const QString folder = qEnvironmentVariable("TARSEL_TEST_OUTPUT", QDir::tempPath());
     QVERIFY(QDir().mkpath(folder));
-    QVERIFY(sheet.copy(0, 0, width, y + rowHeight + gap).save(folder + "/pictures-contact-sheet.png"));
+    QVERIFY(
+        sheet.copy(0, 0, width, y + rowHeight + gap).save(folder + "/pictures-contact-sheet.png"));
 }
 
 QTEST_MAIN(TestPictures)

@@ -16,7 +16,16 @@
 
 namespace {
 
-enum Action { ClickNext, ClickCancel, ClickSkip, PressReturn, PressEnter, PressEscape, CloseWindow, FireTimer };
+enum Action {
+    ClickNext,
+    ClickCancel,
+    ClickSkip,
+    PressReturn,
+    PressEnter,
+    PressEscape,
+    CloseWindow,
+    FireTimer
+};
 
 const int autoClose = 2200;
 
@@ -60,13 +69,16 @@ QString buttonText(QMsgBox &box, const char *name)
 
 QImage iconOf(QMsgBox &box)
 {
-    return box.findChild<QLabel *>(QStringLiteral("QMsg_ICON"))->pixmap(Qt::ReturnByValue).toImage();
+    return box.findChild<QLabel *>(QStringLiteral("QMsg_ICON"))
+        ->pixmap(Qt::ReturnByValue)
+        .toImage();
 }
 
 void sendMouse(QWidget *window, QEvent::Type type, const QPointF &local, Qt::MouseButton button,
                Qt::MouseButtons buttons, const QPoint &globalShift = QPoint())
 {
-    const QPointF global = QPointF(window->mapToGlobal(QPoint(0, 0))) + local + QPointF(globalShift);
+    const QPointF global =
+        QPointF(window->mapToGlobal(QPoint(0, 0))) + local + QPointF(globalShift);
     QMouseEvent event(type, local + QPointF(globalShift), global, button, buttons, Qt::NoModifier);
     QApplication::sendEvent(window, &event);
 }
@@ -109,10 +121,13 @@ void TestMsgBox::result_data()
     QTest::newRow("clear/default/cancel: 清空") << int(ClearDefaultCancel) << int(ClickSkip) << 1;
     QTest::newRow("clear/default/cancel: 默认") << int(ClearDefaultCancel) << int(ClickCancel) << 2;
     QTest::newRow("clear/default/cancel: 取消") << int(ClearDefaultCancel) << int(ClickNext) << 0;
-    QTest::newRow("clear/default/cancel: Return") << int(ClearDefaultCancel) << int(PressReturn) << 0;
+    QTest::newRow("clear/default/cancel: Return")
+        << int(ClearDefaultCancel) << int(PressReturn) << 0;
     QTest::newRow("clear/default/cancel: Enter") << int(ClearDefaultCancel) << int(PressEnter) << 0;
-    QTest::newRow("clear/default/cancel: Escape") << int(ClearDefaultCancel) << int(PressEscape) << 0;
-    QTest::newRow("clear/default/cancel: close") << int(ClearDefaultCancel) << int(CloseWindow) << 0;
+    QTest::newRow("clear/default/cancel: Escape")
+        << int(ClearDefaultCancel) << int(PressEscape) << 0;
+    QTest::newRow("clear/default/cancel: close")
+        << int(ClearDefaultCancel) << int(CloseWindow) << 0;
     QTest::newRow("clear/default/cancel: timer") << int(ClearDefaultCancel) << int(FireTimer) << 0;
     QTest::newRow("ok: 确定") << int(OkOnly) << int(ClickNext) << 1;
     QTest::newRow("ok: Return") << int(OkOnly) << int(PressReturn) << 1;
@@ -170,14 +185,15 @@ void TestMsgBox::returnDoesNothingWithoutConfirmButton()
         box->close();
     });
 
-    QCOMPARE(showMsgBox(QStringLiteral("退出？"), MsgBoxKind::Warning, MsgBoxButtons::ExitOnly, 0), 0);
+    QCOMPARE(showMsgBox(QStringLiteral("退出？"), MsgBoxKind::Warning, MsgBoxButtons::ExitOnly, 0),
+             0);
     QVERIFY(stayedOpen);
 }
 
 void TestMsgBox::buttons_data()
 {
     QTest::addColumn<int>("mode");
-    QTest::addColumn<QStringList>("texts");  // QB_skip, QB_cancel, QB_next
+    QTest::addColumn<QStringList>("texts"); // QB_skip, QB_cancel, QB_next
     const QString hidden = QStringLiteral("(hidden)");
     QTest::newRow("0") << 0 << QStringList{hidden, hidden, "确定"};
     QTest::newRow("1") << 1 << QStringList{hidden, "取消", "确定"};
@@ -215,14 +231,22 @@ void TestMsgBox::kinds_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("icon");
-    QTest::newRow("0 as warning") << 0 << "警告" << "MsgBox/Warn_ico";
-    QTest::newRow("1") << 1 << "警告" << "MsgBox/Warn_ico";
-    QTest::newRow("2") << 2 << "提示" << "MsgBox/Info_ico";
-    QTest::newRow("3") << 3 << "错误" << "MsgBox/Error_ico";
-    QTest::newRow("4") << 4 << "固件更新失败" << "MsgBox/Upgrade_fail";
-    QTest::newRow("5") << 5 << "固件更新成功" << "MsgBox/Upgrade_success";
-    QTest::newRow("6") << 6 << "USB连接已断开" << "MsgBox/CloseUSB";
-    QTest::newRow("7 as warning") << 7 << "警告" << "MsgBox/Warn_ico";
+    QTest::newRow("0 as warning") << 0 << "警告"
+                                  << "MsgBox/Warn_ico";
+    QTest::newRow("1") << 1 << "警告"
+                       << "MsgBox/Warn_ico";
+    QTest::newRow("2") << 2 << "提示"
+                       << "MsgBox/Info_ico";
+    QTest::newRow("3") << 3 << "错误"
+                       << "MsgBox/Error_ico";
+    QTest::newRow("4") << 4 << "固件更新失败"
+                       << "MsgBox/Upgrade_fail";
+    QTest::newRow("5") << 5 << "固件更新成功"
+                       << "MsgBox/Upgrade_success";
+    QTest::newRow("6") << 6 << "USB连接已断开"
+                       << "MsgBox/CloseUSB";
+    QTest::newRow("7 as warning") << 7 << "警告"
+                                  << "MsgBox/Warn_ico";
 }
 
 void TestMsgBox::kinds()
@@ -249,10 +273,12 @@ void TestMsgBox::englishTexts_data()
     QTest::newRow("warning, ok") << 1 << 0 << "Warning" << QStringList{hidden, hidden, "Yes"};
     QTest::newRow("tips, ok/cancel") << 2 << 1 << "Tips" << QStringList{hidden, "Cancel", "Yes"};
     QTest::newRow("error, ignore") << 3 << 3 << "Error" << QStringList{"Ignore", "Cancel", "Yes"};
-    QTest::newRow("failed, yes/no") << 4 << 4 << "Firmware update failed" << QStringList{hidden, "No", "Yes"};
-    QTest::newRow("completed, clear") << 5 << 5 << "Firmware update completed"
-                                      << QStringList{"Clear", "Default", "Cancel"};
-    QTest::newRow("usb, exit") << 6 << 6 << "USB disconnected! " << QStringList{"Quit", hidden, hidden};
+    QTest::newRow("failed, yes/no")
+        << 4 << 4 << "Firmware update failed" << QStringList{hidden, "No", "Yes"};
+    QTest::newRow("completed, clear")
+        << 5 << 5 << "Firmware update completed" << QStringList{"Clear", "Default", "Cancel"};
+    QTest::newRow("usb, exit") << 6 << 6 << "USB disconnected! "
+                               << QStringList{"Quit", hidden, hidden};
 }
 
 void TestMsgBox::englishTexts()
@@ -281,7 +307,9 @@ void TestMsgBox::timerGoesWithTheBox()
         QTest::mouseClick(msgBoxButton(box, "QB_next"), Qt::LeftButton);
     });
 
-    QCOMPARE(showMsgBox(QStringLiteral("完成"), MsgBoxKind::Information, MsgBoxButtons::OkOnly, autoClose), 1);
+    QCOMPARE(showMsgBox(QStringLiteral("完成"), MsgBoxKind::Information, MsgBoxButtons::OkOnly,
+                        autoClose),
+             1);
     QVERIFY(answerer.texts.size() == 1);
     // The box closed before its time; its timer went with it and can no longer fire.
     QVERIFY(timer.isNull());
@@ -320,11 +348,13 @@ void TestMsgBox::dragByTopBand()
 
     sendMouse(&box, QEvent::MouseButtonPress, QPointF(150, y), pressed, pressed);
     sendMouse(&box, QEvent::MouseMove, QPointF(150, y), Qt::NoButton, pressed, QPoint(30, 40));
-    sendMouse(&box, QEvent::MouseButtonRelease, QPointF(150, y), pressed, Qt::NoButton, QPoint(30, 40));
+    sendMouse(&box, QEvent::MouseButtonRelease, QPointF(150, y), pressed, Qt::NoButton,
+              QPoint(30, 40));
 
     QCOMPARE(box.pos(), drags ? start + QPoint(30, 40) : start);
     // Once released, moving the mouse no longer drags.
-    sendMouse(&box, QEvent::MouseMove, QPointF(150, y), Qt::NoButton, Qt::LeftButton, QPoint(60, 60));
+    sendMouse(&box, QEvent::MouseMove, QPointF(150, y), Qt::NoButton, Qt::LeftButton,
+              QPoint(60, 60));
     QCOMPARE(box.pos(), drags ? start + QPoint(30, 40) : start);
 }
 

@@ -105,17 +105,26 @@ void TestTheme::scaleRule_data()
     QTest::addColumn<float>("factor");
     QTest::addColumn<QString>("sheet");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("12px at 1.5") << 1.5f << "font-size: 12px;" << "font-size: 18px;";
-    QTest::newRow("halves round up") << 1.5f << "font-size: 9px;" << "font-size: 14px;";
+    QTest::newRow("12px at 1.5") << 1.5f << "font-size: 12px;"
+                                 << "font-size: 18px;";
+    QTest::newRow("halves round up") << 1.5f << "font-size: 9px;"
+                                     << "font-size: 14px;";
     QTest::newRow("several") << 1.5f << "padding: 7px 32px; margin: 0px 1px;"
                              << "padding: 11px 48px; margin: 0px 2px;";
-    QTest::newRow("negative keeps its sign") << 1.5f << "padding-top: -2px;" << "padding-top: -3px;";
-    QTest::newRow("upper-case unit") << 1.5f << "height: 24PX;" << "height: 36PX;";
-    QTest::newRow("adjacent") << 1.5f << "12px12px" << "18px18px";
-    QTest::newRow("other units stay") << 1.5f << "width: 10pt; gap: 5 px; 60%" << "width: 10pt; gap: 5 px; 60%";
-    QTest::newRow("empty") << 1.5f << "" << "";
-    QTest::newRow("factor 2") << 2.0f << "border: 1px solid #fff;" << "border: 2px solid #fff;";
-    QTest::newRow("factor 1 is identity") << 1.0f << "font-size: 9px;" << "font-size: 9px;";
+    QTest::newRow("negative keeps its sign") << 1.5f << "padding-top: -2px;"
+                                             << "padding-top: -3px;";
+    QTest::newRow("upper-case unit") << 1.5f << "height: 24PX;"
+                                     << "height: 36PX;";
+    QTest::newRow("adjacent") << 1.5f << "12px12px"
+                              << "18px18px";
+    QTest::newRow("other units stay") << 1.5f << "width: 10pt; gap: 5 px; 60%"
+                                      << "width: 10pt; gap: 5 px; 60%";
+    QTest::newRow("empty") << 1.5f << ""
+                           << "";
+    QTest::newRow("factor 2") << 2.0f << "border: 1px solid #fff;"
+                              << "border: 2px solid #fff;";
+    QTest::newRow("factor 1 is identity") << 1.0f << "font-size: 9px;"
+                                          << "font-size: 9px;";
 }
 
 void TestTheme::scaleRule()

@@ -596,7 +596,8 @@ void progressBack(QPainter &p, const Picture &pic)
         const qreal a = qDegreesToRadians(i * 6.0);
         const qreal r0 = i % 5 == 0 ? 109 : 112;
         p.setPen(QPen(i % 5 == 0 ? QColor(0x50, 0x50, 0x4e) : QColor(0x36, 0x36, 0x35), 1.2));
-        p.drawLine(c + QPointF(qSin(a) * r0, -qCos(a) * r0), c + QPointF(qSin(a) * 122, -qCos(a) * 122));
+        p.drawLine(c + QPointF(qSin(a) * r0, -qCos(a) * r0),
+                   c + QPointF(qSin(a) * 122, -qCos(a) * 122));
     }
 }
 
@@ -606,11 +607,11 @@ void progressFront(QPainter &p, const Picture &pic)
     QPainterPath ring;
     ring.addEllipse(c, 126, 126);
     ring.addEllipse(c, 105, 105);
-    // The pie runs clockwise from 12 o'clock; the green brightens along its way.
+    // The sweep has the same colour at both ends, so a full ring shows no seam at 12 o'clock.
     QConicalGradient sweep(c, 90);
-    sweep.setColorAt(0, QColor(0x5c, 0xff, 0x4a));
-    sweep.setColorAt(0.5, QColor(0x26, 0xc8, 0x22));
-    sweep.setColorAt(1, QColor(0x12, 0x74, 0x1a));
+    sweep.setColorAt(0, QColor(0x1c, 0xa8, 0x26));
+    sweep.setColorAt(0.5, QColor(0x5c, 0xff, 0x4a));
+    sweep.setColorAt(1, QColor(0x1c, 0xa8, 0x26));
     p.setPen(Qt::NoPen);
     p.setBrush(sweep);
     p.drawPath(ring);

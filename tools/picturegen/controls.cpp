@@ -34,7 +34,8 @@ const QColor channelColours[16] = {
     QColor(0x62, 0x26, 0xf6), QColor(0x92, 0x1e, 0xe7), QColor(0xb7, 0x1f, 0xbe),
     QColor(0xe7, 0x20, 0x8a)};
 
-void drawPlus(QPainter &p, const QPointF &c, qreal half, const QColor &color, qreal width, bool plus)
+void drawPlus(QPainter &p, const QPointF &c, qreal half, const QColor &color, qreal width,
+              bool plus)
 {
     p.setPen(QPen(color, width, Qt::SolidLine, Qt::FlatCap));
     p.drawLine(QPointF(c.x() - half, c.y()), QPointF(c.x() + half, c.y()));
@@ -114,10 +115,10 @@ void drawSmallSpeaker(QPainter &p, const QPointF &o, const QColor &color)
 }
 
 struct TrackGeometry {
-    qreal centre;  // across the track
-    qreal start;   // along the track
+    qreal centre; // across the track
+    qreal start;  // along the track
     qreal end;
-    int ticks;     // tick intervals, 0 for none
+    int ticks; // tick intervals, 0 for none
 };
 
 TrackGeometry trackGeometry(int kind)
@@ -200,7 +201,7 @@ void linkButton(QPainter &p, const Picture &pic)
 void presetButton(QPainter &p, const Picture &pic)
 {
     drawButtonFace(p, area(pic), 4, pic.state);
-    const QColor accent = isSelected(pic.state)      ? QColor(0xd8, 0xff, 0xd0)
+    const QColor accent = isSelected(pic.state)       ? QColor(0xd8, 0xff, 0xd0)
                           : pic.state == State::Focus ? Palette::accentBright
                                                       : QColor(0x6a, 0x6c, 0x74);
     p.setPen(Qt::NoPen);
@@ -426,7 +427,9 @@ void soloIndicator(QPainter &p, const Picture &pic)
     const QRectF ring = QRectF(1, 1, pic.width - 2, pic.height - 2);
     const bool on = isSelected(pic.state);
     const bool hover = pic.state == State::Focus;
-    p.setPen(QPen(on ? Palette::accentBright : hover ? QColor(0xc8, 0xca, 0xd2) : QColor(0x80, 0x80, 0x7e),
+    p.setPen(QPen(on      ? Palette::accentBright
+                  : hover ? QColor(0xc8, 0xca, 0xd2)
+                          : QColor(0x80, 0x80, 0x7e),
                   1.2));
     p.setBrush(QColor(0x1e, 0x1e, 0x1d));
     p.drawEllipse(ring);
@@ -489,12 +492,15 @@ void mixSwitch(QPainter &p, const Picture &pic)
         fill.setColorAt(0, hover ? QColor(0x2e, 0x2e, 0x2d) : QColor(0x22, 0x22, 0x21));
         fill.setColorAt(1, hover ? QColor(0x3a, 0x3a, 0x38) : QColor(0x2e, 0x2e, 0x2d));
     }
-    p.setPen(QPen(on ? QColor(0x40, 0xe0, 0x36) : hover ? QColor(0x9a, 0x9c, 0xa6) : QColor(0x5e, 0x5e, 0x5c),
+    p.setPen(QPen(on      ? QColor(0x40, 0xe0, 0x36)
+                  : hover ? QColor(0x9a, 0x9c, 0xa6)
+                          : QColor(0x5e, 0x5e, 0x5c),
                   1));
     p.setBrush(fill);
     p.drawRoundedRect(track, radius, radius);
     const qreal knobSize = track.height() - 4;
-    const QPointF knobCentre(on ? track.right() - 2 - knobSize / 2 : track.left() + 2 + knobSize / 2,
+    const QPointF knobCentre(on ? track.right() - 2 - knobSize / 2
+                                : track.left() + 2 + knobSize / 2,
                              track.center().y());
     QRadialGradient knob(knobCentre - QPointF(2, 2), knobSize);
     knob.setColorAt(0, Qt::white);
@@ -505,5 +511,8 @@ void mixSwitch(QPainter &p, const Picture &pic)
     const QRectF label = on ? QRectF(3, 0, pic.width - knobSize - 6, pic.height)
                             : QRectF(knobSize + 3, 0, pic.width - knobSize - 6, pic.height);
     drawText(p, label.adjusted(0, 0, 0, -1), on ? QStringLiteral("ON") : QStringLiteral("OFF"),
-             on ? Palette::text : hover ? QColor(0xc0, 0xc0, 0xbe) : QColor(0x86, 0x86, 0x84), 9, true);
+             on      ? Palette::text
+             : hover ? QColor(0xc0, 0xc0, 0xbe)
+                     : QColor(0x86, 0x86, 0x84),
+             9, true);
 }

@@ -50,6 +50,13 @@ void progressFront(QPainter &p, const Picture &pic);
 enum Direction { FacingRight = 0, FacingLeft = 1, FacingDown = 2, FacingUp = 3 };
 enum TrackKind { GainTrack = 0, EqTrack = 1, DelayTrack = 2, MasterTrack = 3, MixerTrack = 4 };
 enum EqModeIcon { BypassIcon = 0, RestoreIcon = 1, ResetIcon = 2, PeqIcon = 3, GeqIcon = 4 };
-enum MessageKind { WarnIcon = 0, InfoIcon, ErrorIcon, UpgradeFailIcon, UpgradeDoneIcon, UsbClosedIcon };
+enum MessageKind {
+    WarnIcon = 0,
+    InfoIcon,
+    ErrorIcon,
+    UpgradeFailIcon,
+    UpgradeDoneIcon,
+    UsbClosedIcon
+};
 enum WindowButtonKind { CloseButton = 0, MinimiseButton = 1 };
 enum SubwooferSide { SubLeft = 0, SubRight = 1, SubCentre = 2 };
