@@ -163,9 +163,13 @@ void DataCommunication::reportClosed()
 void DataCommunication::run()
 {
     while (!isInterruptionRequested()) {
-        if (deviceConnected.load() && !stopped.load() && !closeReported.load()) {
-            RunNormalTransaction();
-            continue;
+        if (deviceConnected.load() && !stopped.load()) {
+            // After USB_Closed the connection is over: the main window stops the worker, and a
+            // failing device is not asked again meanwhile.
+            if (!closeReported.load()) {
+                RunNormalTransaction();
+                continue;
+            }
         }
         linkClock().sleepUs(idleWaitUs);
     }

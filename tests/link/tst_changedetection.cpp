@@ -279,10 +279,11 @@ void TestChangeDetection::editsReachTheProcessor()
         workingImage.outputs[9].gain = 480;
         workingSystem.inputSource = SourceCoaxial;
     }
-    QTRY_COMPARE_WITH_TIMEOUT(link.processor->scene().outputs[0].hpfFrequency, quint16(97), 10000);
+    // The lowest priority of the four arrives last.
+    QTRY_COMPARE_WITH_TIMEOUT(link.processor->scene().outputs[9].gain, quint16(480), 10000);
     const PresetImage scene = link.processor->scene();
     QCOMPARE(scene.outputs[3].bands[5].gain, quint16(612));
-    QCOMPARE(scene.outputs[9].gain, quint16(480));
+    QCOMPARE(scene.outputs[0].hpfFrequency, quint16(97));
     QCOMPARE(int(link.processor->system().inputSource), int(SourceCoaxial));
 
     const QVector<SimulatedProcessor::LoggedRequest> log = editsReceived(*link.processor);
@@ -333,6 +334,9 @@ void TestChangeDetection::editedPresetTurnsCustom()
     QTRY_VERIFY_WITH_TIMEOUT(indexOf(editsReceived(*link.processor), ClassOutputChannel, 2, record) >= 0, 10000);
     if (custom)
         QTRY_VERIFY_WITH_TIMEOUT(indexOf(editsReceived(*link.processor), ClassSystem, SystemSceneName, 0) >= 0, 10000);
+    if (custom && preset != 0)
+        QTRY_VERIFY_WITH_TIMEOUT(indexOf(editsReceived(*link.processor), ClassSystem, SystemCurrentPreset, 0) >= 0,
+                                 10000);
     // Let later runs show whatever else they would send.
     QTest::qWait(100);
 

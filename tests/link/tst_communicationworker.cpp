@@ -462,7 +462,7 @@ void TestCommunicationWorker::stopWhileAnAnswerIsOnItsWay()
 {
     SimulatedConnection link(SimulatedConnection::Time::Steady);
     const QString path = QString::fromLatin1(SimulatedConnection::path);
-    link.backend.setReportLatencyUs(path, 300 * 1000);
+    link.backend.setReportLatencyUs(path, 1500 * 1000);
     QVERIFY(link.open());
     DataCommunication &worker = link.create();
     QSignalSpy bar(&worker, &DataCommunication::showProcessBar);
