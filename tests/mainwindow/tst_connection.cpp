@@ -266,6 +266,11 @@ void TestConnection::roadEndToEnd()
     scene.outputs[5].gain = 321;
     processor->setScene(scene);
     QVERIFY(!usbButton()->selectState());
+    // An edit made while disconnected must not reach the device before it has identified itself.
+    {
+        QMutexLocker locker(&commLock);
+        workingImage.outputs[2].gain = 17;
+    }
 
     // The silent start: no word, the overlay over the window while the 29 requests are
     // answered, then every panel refreshed and the scene named.
@@ -561,19 +566,23 @@ void TestConnection::statusAnswerCheckedEntryByEntry()
 
 void TestConnection::shortStatusAnswerKeepsTheMasterOn()
 {
+    // Every status answer of the connection, the first included, carries ten bytes: the source
+    // and the volumes, but neither the master mute nor the mixer source.
+    processor->setStatusPayload(processor->statusPayload().left(10));
     connectAndReadOut();
-    SystemBlock onDevice = processor->system();
-    onDevice.masterVolume[SourceHighLevel] = 22;
-    processor->setSystem(onDevice);
-    // Ten bytes: the source and the volumes, but neither the master mute nor the mixer source.
-    const QByteArray status = processor->statusPayload().left(10);
+    const SystemBlock readOut = workingSystemNow();
+    QCOMPARE(readOut.masterOn, quint8(1));
+
+    QByteArray status = processor->statusPayload();
+    status[2 + SourceHighLevel] = 22;
     processor->setStatusPayload(status);
     QTRY_COMPARE(workingSystemNow().masterVolume[SourceHighLevel], quint8(22));
     const int polls = statusPolls(*processor);
     QTRY_VERIFY(statusPolls(*processor) > polls + 2);
     QCoreApplication::processEvents();
     QCOMPARE(workingSystemNow().masterOn, quint8(1));
-    QCOMPARE(workingSystemNow().mixerSource, onDevice.mixerSource);
+    QCOMPARE(workingSystemNow().mixerSource, readOut.mixerSource);
+    QCOMPARE(processor->system().masterOn, quint8(1));
 }
 
 void TestConnection::removalOfAnotherPathChangesNothing_data()
@@ -717,13 +726,24 @@ void TestConnection::staleSignalsOfAnEndedWorkerAreIgnored()
     QVERIFY(connect(&ended, SIGNAL(USB_Closed()), mainWindow.get(), SLOT(SLOT_USB_UnLink())));
     QVERIFY(connect(&ended, SIGNAL(showProcessBar()), mainWindow.get(), SLOT(SLOT_showProcessBar())));
     BoxRecorder recorder;
+    // An overlay shown for a transfer that never comes would wait for ever; hidden here so that
+    // the test fails instead.
+    bool overlayShown = false;
+    QTimer overlayGuard;
+    connect(&overlayGuard, &QTimer::timeout, [&overlayShown] {
+        if (overlay()->isVisible()) {
+            overlayShown = true;
+            overlay()->hide();
+        }
+    });
+    overlayGuard.start(5);
     emit ended.showProcessBar();
     emit ended.USB_Closed();
     const int polls = statusPolls(*processor);
     QTRY_VERIFY(statusPolls(*processor) > polls + 2);
+    QVERIFY(!overlayShown);
     QVERIFY(recorder.boxes.isEmpty());
     QVERIFY(deviceConnected);
-    QVERIFY(overlay()->isHidden());
 }
 
 QTEST_MAIN(TestConnection)
