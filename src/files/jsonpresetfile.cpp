@@ -320,7 +320,7 @@ QJsonObject JsonPresetFile::MakeSingleFileObject(const ModelCopy &model) const
     root.insert(pylKey, MakePylObject());
     root.insert(clientKey, MakeClientObject());
     root.insert(dataInfoKey, MakeDataInfoObject());
-    root.insert(dataKey, MakeGroupObject(model, 0));
+    root.insert(dataKey, MakeWorkingGroupObject(model));
     root.insert(fileTypeKey, singleFileType);
     return root;
 }
@@ -376,8 +376,8 @@ bool JsonPresetFile::CheckHeader(const QJsonObject &root, const QString &fileTyp
     const QJsonObject pyl = root.value(pylKey).toObject();
     if (pyl.isEmpty())
         return false;
-    headers.pyl = ReadCompanyObject(pyl);
-    headers.client = ReadCompanyObject(client);
+    headers.pyl = ReadPylObject(pyl);
+    headers.client = ReadClientObject(client);
     headers.dataInfo = ReadDataInfoObject(dataInfo);
     return true;
 }
@@ -409,7 +409,7 @@ bool JsonPresetFile::ApplyGroup(const QJsonObject &group, PresetImage &image)
 bool JsonPresetFile::LoadSingle(const QJsonObject &root, Headers &headers, ModelCopy &model)
 {
     return CheckHeader(root, singleFileType, headers)
-        && ApplyGroup(root.value(dataKey).toObject(), model.working);
+        && ApplyWorkingGroup(root.value(dataKey).toObject(), model);
 }
 
 bool JsonPresetFile::LoadComplete(const QJsonObject &root, Headers &headers, ModelCopy &model)

@@ -93,14 +93,19 @@ private:
     QJsonObject MakeDataInfoObject() const;
     // Group 0 is the working scene, groups 1..6 the user presets.
     static QJsonObject MakeGroupObject(const ModelCopy &model, int group);
+    static QJsonObject MakeWorkingGroupObject(const ModelCopy &model) { return MakeGroupObject(model, 0); }
     QJsonObject MakeSingleFileObject(const ModelCopy &model) const;
     QJsonObject MakeCompleteFileObject(const ModelCopy &model) const;
 
+    // "pyl" and "client" share one layout.
     static CompanyRecord ReadCompanyObject(const QJsonObject &object);
+    static CompanyRecord ReadPylObject(const QJsonObject &object) { return ReadCompanyObject(object); }
+    static CompanyRecord ReadClientObject(const QJsonObject &object) { return ReadCompanyObject(object); }
     static DataInfoRecord ReadDataInfoObject(const QJsonObject &object);
 
     static bool CheckHeader(const QJsonObject &root, const QString &fileType, Headers &headers);
     static bool ApplyGroup(const QJsonObject &group, PresetImage &image);
+    static bool ApplyWorkingGroup(const QJsonObject &group, ModelCopy &model) { return ApplyGroup(group, model.working); }
     static bool LoadSingle(const QJsonObject &root, Headers &headers, ModelCopy &model);
     static bool LoadComplete(const QJsonObject &root, Headers &headers, ModelCopy &model);
 

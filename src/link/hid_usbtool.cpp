@@ -74,6 +74,8 @@ bool HID_UsbTool::FindUsbDevices()
     if (hidReadHandle.load() != invalidHidHandle) {
         deviceOpen = false;
         releaseHandle();
+        // Our own lock would otherwise make this instance skip its own processor from now on.
+        UnlockUsbPath();
     }
 
     const HidDeviceId wanted = processorDeviceId();
@@ -157,9 +159,9 @@ bool HID_UsbTool::CloseUsbDevice()
     deviceOpen = false;
     if (hidReadHandle.load() != invalidHidHandle) {
         qDebug("CloseUSB");
+        // The report buffers are not cleared here: the worker may still be leaving a read or
+        // write with them, and it clears them itself before each use.
         releaseHandle();
-        std::memset(readReport, 0, sizeof readReport);
-        std::memset(writeReport, 0, sizeof writeReport);
     }
     deviceConnected = false;
     UnlockUsbPath();
@@ -171,9 +173,9 @@ bool HID_UsbTool::ReOpenUsbDevice()
     UnlockUsbPath();
     if (hidReadHandle.load() != invalidHidHandle) {
         deviceOpen = false;
+        // The report buffers are not cleared here: the worker may still be leaving a read or
+        // write with them, and it clears them itself before each use.
         releaseHandle();
-        std::memset(readReport, 0, sizeof readReport);
-        std::memset(writeReport, 0, sizeof writeReport);
     }
     // An empty or stale list is a failed reopen.
     if (upgradeDeviceIndex < 0 || upgradeDeviceIndex >= upgradeDevicePaths.size())

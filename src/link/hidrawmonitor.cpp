@@ -6,7 +6,6 @@
 
 #include <libudev.h>
 
-#include <cstring>
 
 HidrawMonitor::HidrawMonitor(QObject *parent)
     : QObject(parent)
@@ -51,14 +50,15 @@ void HidrawMonitor::receive()
 {
     // One notification may stand for several queued events; the socket is non-blocking.
     while (udev_device *device = udev_monitor_receive_device(monitor)) {
-        const char *action = udev_device_get_action(device);
+        // The action text belongs to the device: copy it before the device is released.
+        const QByteArray action(udev_device_get_action(device));
         const QString path = HidrawNode::devicePath(QString::fromUtf8(udev_device_get_syspath(device)));
         udev_device_unref(device);
-        if (path.isEmpty() || !action)
+        if (path.isEmpty())
             continue;
-        if (std::strcmp(action, "add") == 0)
+        if (action == "add")
             emit arrived(path);
-        else if (std::strcmp(action, "remove") == 0)
+        else if (action == "remove")
             emit removed(path);
     }
 }

@@ -5,10 +5,10 @@
 #include "ch_outroute.h"
 #include "channel_linedlg.h"
 #include "channeltypenames.h"
-#include "delaydlg.h"
-#include "devicemodel.h"
 #include "conversions.h"
 #include "datacommunication.h"
+#include "delaydlg.h"
+#include "devicemodel.h"
 #include "hlp_dlg.h"
 #include "inputsourcedlg.h"
 #include "loaddisplaydlg.h"
@@ -41,7 +41,7 @@
 
 namespace {
 
-constexpr int topBandHeight = 29;       // a press this high or higher in the window moves it
+constexpr int topBandHeight = 29;       // a left press on this row or above it moves the window
 constexpr int fadeOutMs = 1000;
 constexpr int localChangeMs = 1000;
 // How long the way out waits for the worker's transaction under way, then again once the device
@@ -57,9 +57,9 @@ void setWhiteTextFace(myPushButton *button, const QString &normal, const QString
                           QColor(whiteTextColor[2]), QColor(whiteTextColor[2]));
 }
 
-// A compositor-less X server or an offscreen run moves windows with move(); Wayland ignores
-// move() on a top-level window and only lets the compositor move it.
-bool platformMovesWindowsItself()
+// X11 and offscreen runs move a window with move(); Wayland ignores move() on a top-level window
+// and lets only the compositor move it.
+bool onlyCompositorMovesWindows()
 {
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
@@ -126,7 +126,7 @@ void Korrin::setupMainWindow()
                    | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
     setWindowTitle(QString::fromLatin1(applicationName));
 
-    // The native window exists before the notices are registered, as the HID layer expects of it.
+    // Native from here on, so that the window has its platform handle before anything asks for it.
     winId();
     mainWindowInstance = this;
     usbTool.RegisterUsbNotify();
@@ -487,7 +487,7 @@ void Korrin::stopWorkerForExit()
 {
     if (!worker || !worker->isRunning())
         return;
-    worker->requestInterruption();
+    worker->StopCommunication();
     if (!worker->wait(workerStopWaitMs)) {
         // Closing the device ends the worker's wait on it.
         usbTool.CloseUsbDevice();
@@ -577,7 +577,7 @@ void Korrin::Slot_Update_RouteDelayUint()
 void Korrin::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && qRound(event->localPos().y()) <= topBandHeight) {
-        if (platformMovesWindowsItself() && windowHandle()) {
+        if (onlyCompositorMovesWindows() && windowHandle()) {
             windowHandle()->startSystemMove();
         } else {
             pressWindowPos = pos();

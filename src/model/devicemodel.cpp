@@ -156,13 +156,21 @@ void setDefaultChannelTypes()
 
 void setDefaultCrossover(int channel)
 {
-    if (!validChannel(channel))
-        return;
-    const int type = workingSystem.channelTypes[channel];
-    if (type >= channelTypeCount)
+    if (validChannel(channel))
+        applyDefaultCrossover(workingImage.outputs[channel], workingSystem.channelTypes[channel]);
+}
+
+void setDefaultMix(int channel)
+{
+    if (validChannel(channel))
+        applyDefaultMix(workingImage.outputs[channel], workingSystem.channelTypes[channel]);
+}
+
+void applyDefaultCrossover(OutputChannelRecord &c, int type)
+{
+    if (type < 0 || type >= channelTypeCount)
         return;
     const CrossoverDefault d = crossoverForType(type);
-    OutputChannelRecord &c = workingImage.outputs[channel];
     c.hpfFrequency = d.highPass;
     c.hpfType = 2;
     c.hpfSlope = 1;
@@ -171,15 +179,12 @@ void setDefaultCrossover(int channel)
     c.lpfSlope = 1;
 }
 
-void setDefaultMix(int channel)
+void applyDefaultMix(OutputChannelRecord &c, int type)
 {
-    if (!validChannel(channel))
+    if (type < 0 || type >= channelTypeCount)
         return;
-    const int type = workingSystem.channelTypes[channel];
-    if (type >= channelTypeCount)
-        return;
-    quint8 *levels = workingImage.outputs[channel].mixLevels;
-    std::memset(levels, 0, sizeof workingImage.outputs[channel].mixLevels);
+    quint8 *levels = c.mixLevels;
+    std::memset(levels, 0, sizeof c.mixLevels);
     auto set = [levels](std::initializer_list<int> indices, quint8 level) {
         for (int i : indices)
             levels[i] = level;

@@ -126,6 +126,9 @@ void resetDeviceModel();
 void setDefaultChannelTypes();
 void setDefaultCrossover(int channel);
 void setDefaultMix(int channel);
+// The same defaults for any channel record, by channel type; a type outside 0..31 changes nothing.
+void applyDefaultCrossover(OutputChannelRecord &channel, int type);
+void applyDefaultMix(OutputChannelRecord &channel, int type);
 void clearLinkState();
 void clearLinkGroups();
 void copyOutputChannel(int from, int to);

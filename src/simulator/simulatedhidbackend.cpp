@@ -203,8 +203,15 @@ HidHandle SimulatedHidBackend::open(const QString &path, const HidDeviceId &requ
     QMutexLocker locker(&lock);
     Device *device = findDevice(path);
     // As the hidraw backend: present, the required identity, and not open elsewhere.
-    if (!device || !device->present || device->id != required || device->openHandle != invalidHidHandle)
+    if (!device || !device->present || device->id != required)
         return invalidHidHandle;
+    // A handle from before an unplug belongs to a node that is gone: like hidraw, the new node opens
+    // while the old file is still open.
+    if (device->openHandle != invalidHidHandle) {
+        const auto old = handles.constFind(device->openHandle);
+        if (old != handles.constEnd() && (*old)->generation == device->generation)
+            return invalidHidHandle;
+    }
     auto handle = std::make_shared<Handle>();
     handle->device = device;
     handle->generation = device->generation;

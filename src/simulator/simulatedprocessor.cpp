@@ -26,20 +26,25 @@ void setName(PresetImage &image, const char *name)
     std::memcpy(image.name, name, qMin(std::strlen(name), std::size_t(13)));
 }
 
+constexpr quint8 factoryChannelTypes[outputChannelCount] = { 6, 12, 15, 18, 20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 22, 23 };
+
 PresetImage factoryScene()
 {
     PresetImage image;
     std::memset(&image, 0, sizeof image);
     fillFromTable(image.input, defaultMusicChannel);
-    for (OutputChannelRecord &channel : image.outputs)
+    for (int ch = 0; ch < outputChannelCount; ++ch) {
+        OutputChannelRecord &channel = image.outputs[ch];
         fillFromTable(channel, defaultOutputChannel);
+        applyDefaultCrossover(channel, factoryChannelTypes[ch]);
+        applyDefaultMix(channel, factoryChannelTypes[ch]);
+    }
     setName(image, "Factory");
     return image;
 }
 
 SystemBlock factorySystem()
 {
-    static constexpr quint8 channelTypes[outputChannelCount] = { 6, 12, 15, 18, 20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 22, 23 };
     SystemBlock block;
     std::memset(&block, 0, sizeof block);
     block.inputSource = SourceHighLevel;
@@ -47,7 +52,7 @@ SystemBlock factorySystem()
     block.reserved8 = 60;
     block.noiseGate = 55;
     block.masterOn = 1;
-    std::memcpy(block.channelTypes, channelTypes, sizeof channelTypes);
+    std::memcpy(block.channelTypes, factoryChannelTypes, sizeof factoryChannelTypes);
     block.bootSource = SourceHighLevel;
     block.mixerSource = SourceOff;
     block.mixDelayOpen = 2;

@@ -35,8 +35,12 @@ void ComBoxBtn::setTextColor(const QString &color) {
 }
 
 void ComBoxBtn::popupTop() {
+    showPopup();
+}
+
+void ComBoxBtn::showPopup() {
     if (count() >= 2)
-        showPopup();
+        QComboBox::showPopup();
 }
 
 void ComBoxBtn::enterEvent(QEvent *event) {

@@ -19,6 +19,9 @@ public:
 public slots:
     void popupTop();
 
+    // Every way of opening (press, F4, Alt+Down) comes here: a single item offers no choice.
+    void showPopup() override;
+
 protected:
     void enterEvent(QEvent *event) override;
     void leaveEvent(QEvent *event) override;

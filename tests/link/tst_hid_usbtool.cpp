@@ -191,8 +191,9 @@ void TestHidUsbTool::findClosesAnOpenHandle()
     QCOMPARE(hidReadHandle.load(), invalidHidHandle);
     QCOMPARE(hidWriteHandle.load(), invalidHidHandle);
     QVERIFY(!deviceOpen);
-    // Not left locked by the handle: it opens again at once.
-    QVERIFY(tool.OpenUsbDevice());
+    // Neither the handle nor this instance's own lock is left behind: it opens again at once.
+    QVERIFY(tool.AutoOpenUsb());
+    QCOMPARE(currentDevicePath, first);
 }
 
 void TestHidUsbTool::closeOnAClosedDevice()
@@ -211,14 +212,12 @@ void TestHidUsbTool::closeReleasesTheDevice()
 {
     QVERIFY(tool.AutoOpenUsb());
     deviceConnected = true;
-    writeReport[5] = 0x55;
     QTest::ignoreMessage(QtDebugMsg, "CloseUSB");
     QVERIFY(tool.CloseUsbDevice());
     QVERIFY(!backend->isOpen(first));
     QCOMPARE(hidReadHandle.load(), invalidHidHandle);
     QVERIFY(!deviceConnected);
     QVERIFY(!deviceOpen);
-    QCOMPARE(int(writeReport[5]), 0);
     QVERIFY(!usbSettings().contains(QStringLiteral("Path")));
     // The path stays for the next connection.
     QCOMPARE(currentDevicePath, first);

@@ -72,14 +72,20 @@ void TestStartup::startupLanguage()
     QCOMPARE(::startupLanguage(stored, QLocale::Language(systemLanguage)), expected);
 }
 
+// Run once more by ctest under a Chinese and under an English locale, which says what to expect.
 void TestStartup::absentLanguageIsNotWrittenBack()
 {
     {
         const QSettings settings = languageSettings();
         applyStartupLanguage(settings);
     }
-    const int expected = QLocale::system().language() == QLocale::Chinese ? 2 : 1;
+    int expected = QLocale::system().language() == QLocale::Chinese ? 2 : 1;
+    const QByteArray told = qgetenv("TARSEL_EXPECTED_START_LANGUAGE");
+    if (!told.isEmpty())
+        expected = told.toInt();
     QCOMPARE(language, expected);
+    QCOMPARE(QCoreApplication::translate("Korrin", "未连接"),
+             expected == 1 ? QStringLiteral("Not connect") : QStringLiteral("未连接"));
     QVERIFY(!languageSettings().contains(QString::fromLatin1(settingsKeyLang)));
 }
 

@@ -177,10 +177,13 @@ void TestSimulatedHidBackend::unplugAndPlug()
     backend->plug(path);
     QCOMPARE(arrived.count(), 1);
     QCOMPARE(backend->enumerate().size(), 1);
-    // The handle from before the restart stays dead; the device must be opened again.
+    // The handle from before the restart stays dead; the new node opens while it is still open.
     QVERIFY(!backend->write(h, raw(statusReadReport())));
-    backend->close(h);
     const HidHandle again = backend->open(path, processorDeviceId());
+    QVERIFY(again != invalidHidHandle);
+    QCOMPARE(backend->open(path, processorDeviceId()), invalidHidHandle);
+    backend->close(h);
+    QVERIFY(backend->isOpen(path));
     QVERIFY(backend->write(again, raw(statusReadReport())));
     QCOMPARE(backend->read(again, report, 100), HidReadStatus::Report);
 }

@@ -198,6 +198,12 @@ void TestSimulatedProcessor::factoryResetRestoresSceneAndSystem()
 {
     SimulatedProcessor processor;
     const PresetImage factory = processor.scene();
+    // The factory scene holds the defaults of each channel's type, as the editor's own reset does.
+    QCOMPARE(int(factory.outputs[15].hpfFrequency), 21);
+    QCOMPARE(int(factory.outputs[15].lpfFrequency), 50);
+    QCOMPARE(int(factory.outputs[15].mixLevels[17]), 100);
+    QCOMPARE(int(factory.outputs[0].mixLevels[16]), 100);
+    QCOMPARE(int(factory.outputs[5].mixLevels[16]), 0);
     send(processor, writeRequest(4, 0, 31, 0, QByteArray(8, '\0')));
     send(processor, writeRequest(9, 2, 0, 0, QByteArray(8, '\x05')));
     QVERIFY(bytes(processor.scene()) != bytes(factory));

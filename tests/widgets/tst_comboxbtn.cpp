@@ -95,6 +95,15 @@ void TestComBoxBtn::opensOnlyWithTwoItems() {
     box->popupTop();
     QCOMPARE(box->view()->isVisible(), opens);
     box->hidePopup();
+
+    // The keyboard's ways of opening take the same rule.
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_F4);
+    QCOMPARE(box->view()->isVisible(), opens);
+    box->hidePopup();
+    QTest::keyClick(box, Qt::Key_Down, Qt::AltModifier);
+    QCOMPARE(box->view()->isVisible(), opens);
+    box->hidePopup();
 }
 
 void TestComBoxBtn::listShowsAtMostTwentyRows() {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QTest>
+#include <QTextCodec>
 #include <QWidget>
 
 namespace {
@@ -45,7 +46,11 @@ void TestTheme::init()
 
 void TestTheme::themeZeroInstallsSheetAndFolders()
 {
+    // The sheet is UTF-8 whatever the locale codec says.
+    QTextCodec *const locale = QTextCodec::codecForLocale();
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("ISO-8859-1"));
     applyTheme(currentThemeId);
+    QTextCodec::setCodecForLocale(locale);
 
     QCOMPARE(themeRootPath, QStringLiteral(":/Theme/Default/"));
     QCOMPARE(themePublicPath, QStringLiteral(":/Theme/Default/Public/"));
