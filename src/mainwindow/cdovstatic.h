@@ -1,26 +1,130 @@
 #pragma once
 
-// The EQ response graph of the current output channel, above the band columns.
-// It holds its place in the main window and takes the calls the window makes; the drawing and the
-// mouse editing come with the graph itself.
+// The EQ response graph of the main window: the grid from 20 Hz to 20 kHz and +12 to -12 dB, the
+// current output channel's total response as a filled curve, the curves of the other channels the
+// curve selector switched on, and the band and crossover points the user picks and drags.
+//
+// The graph keeps no copy of the settings: the curve model reads workingImage and writes the drags
+// back into it (and into the linked channels). Every pick and every effective drag step is
+// reported with eqChanged, so that the window can bring its panels up to date.
 
+#include <QColor>
+#include <QFont>
 #include <QLabel>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QPointF>
+#include <QRect>
+#include <QString>
+#include <QVector>
+
+class Circlewidget;
+class EQFilter;
+class QPainter;
 
 class CDovStatic : public QLabel {
     Q_OBJECT
 
 public:
-    explicit CDovStatic(QWidget *parent = nullptr);
+    static constexpr int gridLineCount = 27;
+    static constexpr int channelCount = 16;
 
+    explicit CDovStatic(QWidget *parent = nullptr);
+    ~CDovStatic() override;
+
+    // The graph's own geometry in its parent, the curve kind (4: an output channel, 31 bands) and
+    // the channel to show. Called at start, on every channel change and after scaling.
     void configureGraph(int left, int top, int right, int bottom, int kind, int channel);
+    // Shows the marker, info text and bandwidth handles on a point (-1: none) and reloads the
+    // channel; selectPoint also lays out the plot again.
+    void selectPoint(int point);
     void refreshCurve(int point);
     void setGeqMode(bool geq, bool reset);
+    void resetEq();
+    void setEqBypass(bool restore);
     void setBypassDisplay(bool on);
+
+    int currentPoint() const { return selectedPoint; }
+    const EQFilter &curveModel() const { return *currentFilter; }
+    Circlewidget *pointMarker() const { return marker; }
+    QRect plotArea() const { return plotRect; }
+
+    // An open Catmull-Rom spline (tension 0.5, two steps a segment) through the points.
+    static QPainterPath smoothPathFromPoints(const QVector<QPointF> &points);
+    // That path in a 2-pixel pen of the colour, clipped to the rectangle; only the columns of the
+    // area being repainted are drawn (an invalid area: all).
+    static void strokeCurve(QPainter &painter, const QVector<QPointF> &points, const QColor &color,
+                            const QRect &clipRect, const QRect &area = QRect());
 
 signals:
     void eqChanged(int point, bool updateEQMap);
 
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
 private:
-    int kind;
-    int channel;
+    // What lies under a position: a point (-1 none) and, for a band, which bandwidth handle.
+    struct Hit {
+        int point = -1;
+        bool lowerEdge = false;
+        bool upperEdge = false;
+    };
+
+    Hit pointAt(const QPoint &pos) const;
+    bool isBand(int point) const { return point >= 0 && point < pointCount; }
+    void hover(const QPoint &pos);
+    void dragTo(const QPoint &pos);
+
+    void paintGrid(QPainter &painter);
+    void paintLocked(QPainter &painter);
+    void paintCurves(QPainter &painter, const QRect &area);
+    void drawPoint(QPainter &painter, int point, bool selected);
+    QString pointText(int point) const;
+    void placeMarker(int point);
+    void hideMarker();
+    const QPixmap &logo();
+
+    static QPainterPath hermiteSplinePath(const QVector<QPointF> &points);
+    static QVector<QPointF> visibleSamples(const QPainterPath &path, const QRect &clipRect);
+    static void keepDistinctSamples(const QVector<QPointF> &samples, int first, int last,
+                                    QVector<bool> &keep);
+
+    int selectedPoint = -1;
+    int kind = 4;
+    int gridFrequencies[gridLineCount] = {};
+    int gridX[gridLineCount] = {};
+    EQFilter *currentFilter = nullptr;
+    EQFilter *otherFilter = nullptr;
+    Circlewidget *marker = nullptr;
+    QRect plotRect;
+    QRect clipRect;
+    int graphWidth = 0;
+    int graphHeight = 0;
+    QColor frequencyLabelColor{QStringLiteral("#c3c3c3")};
+    QColor gainLabelColor{QStringLiteral("#c3c3c3")};
+    QColor curveColor{QStringLiteral("#26e617")};
+    QColor frameColor{QStringLiteral("#4a4a4a")};
+    QColor gridColor{QStringLiteral("#4a4a4a")};
+    QColor fillColor{QStringLiteral("#0c0000")};
+    QColor edgeHandleColor{QStringLiteral("#26e617")};
+    QColor infoTextColor{QStringLiteral("#ffffff")};
+    QColor markerColor{QStringLiteral("#26e617")};
+    QColor pointTextColor{QStringLiteral("#fff")};
+    QColor pointColor{QStringLiteral("#201b1b")};
+    QFont font;
+    QString gainLabels[9];
+    int hoveredPoint = -1;
+    bool geqMode = false;
+    int pointCount = 31;
+    int highPassPoint = 31;
+    int lowPassPoint = 32;
+    int channel = 0;
+    QColor channelColors[channelCount];
+
+    QString markerText;
+    QPixmap logoPixmap;
+    QString logoPath;
 };

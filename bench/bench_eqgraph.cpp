@@ -1,0 +1,155 @@
+// How long the EQ graph takes to repaint with every other channel's curve switched on, and to
+// carry out one drag step of a band point, both offscreen. A drag must keep pace with a 60 Hz
+// screen: one step and one repaint well inside 16 ms.
+
+#include "mainwindow/cdovstatic.h"
+#include "mainwindow/eqfilter.h"
+
+#include "model/devicemodel.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// Every band away from 0 dB and both filters at 48 dB per octave, on every channel.
+void fillBusyChannels()
+{
+    resetDeviceModel();
+    for (int c = 0; c < outputChannelCount; ++c) {
+        OutputChannelRecord &r = workingImage.outputs[c];
+        for (int k = 0; k < outputBandCount; ++k) {
+            r.bands[k].gain = quint16(480 + (k * 53 + c * 7) % 241);
+            if (r.bands[k].gain == 600)
+                r.bands[k].gain = 610;
+            r.bands[k].qIndex = quint16((k * 37 + c) % 296);
+        }
+        r.hpfFrequency = quint16(40 + 10 * c);
+        r.hpfType = quint8(c % 3);
+        r.hpfSlope = 7;
+        r.lpfFrequency = quint16(8000 + 500 * c);
+        r.lpfType = quint8((c + 1) % 3);
+        r.lpfSlope = 7;
+        curveVisible[c] = 1;
+    }
+}
+
+// What a tuned car typically carries: a handful of bands a channel and 12 to 24 dB crossovers.
+void fillTunedChannels()
+{
+    resetDeviceModel();
+    for (int c = 0; c < outputChannelCount; ++c) {
+        OutputChannelRecord &r = workingImage.outputs[c];
+        for (int n = 0; n < 5; ++n) {
+            EqBandRecord &band = r.bands[(c * 3 + n * 6) % outputBandCount];
+            band.gain = quint16(600 + ((c + n) % 2 ? 1 : -1) * (30 + 15 * ((c + 2 * n) % 5)));
+            band.qIndex = quint16(40 + (c * 13 + n * 29) % 160);
+        }
+        r.hpfFrequency = quint16(30 + 25 * c);
+        r.hpfType = quint8(c % 3);
+        r.hpfSlope = quint8(1 + c % 3);
+        r.lpfFrequency = quint16(2000 + 1100 * c);
+        r.lpfType = quint8((c + 1) % 3);
+        r.lpfSlope = quint8(3 - c % 3);
+        curveVisible[c] = 1;
+    }
+}
+
+void configure(CDovStatic &graph)
+{
+    graph.resize(981, 215);
+    graph.configureGraph(215, 88, 1195, 302, 4, 0);
+}
+
+void repaint(benchmark::State &state, void (*fill)())
+{
+    fill();
+    CDovStatic graph;
+    configure(graph);
+    graph.selectPoint(15);
+    QImage image(graph.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        image.fill(Qt::black);
+        graph.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["goal_us"] = 8000;
+}
+
+void send(QWidget &widget, QEvent::Type type, QPoint pos, Qt::MouseButton button,
+          Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, pos, widget.mapToGlobal(pos), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &event);
+}
+
+// A band point dragged up and down by three decibels, so that every step writes the model and
+// computes the curve again.
+void dragStep(benchmark::State &state)
+{
+    fillBusyChannels();
+    linkGroups[0] = linkGroups[1] = 1;
+    CDovStatic graph;
+    configure(graph);
+    const QRect square = graph.curveModel().pointRects[15].toRect();
+    const QPoint centre((square.left() + square.right()) / 2, (square.top() + square.bottom()) / 2);
+    send(graph, QEvent::MouseMove, centre, Qt::NoButton, Qt::NoButton);
+    send(graph, QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::LeftButton);
+    int step = 0;
+    for (auto _ : state) {
+        const QPoint pos = centre + QPoint(0, (step++ % 2) ? 22 : -22);
+        send(graph, QEvent::MouseMove, pos, Qt::NoButton, Qt::LeftButton);
+    }
+    send(graph, QEvent::MouseButtonRelease, centre, Qt::LeftButton, Qt::NoButton);
+    state.counters["goal_us"] = 2000;
+}
+
+BENCHMARK_CAPTURE(repaint, worst, fillBusyChannels)
+    ->Name("repaint/sixteen curves, every band set, 48 dB slopes")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(repaint, tuned, fillTunedChannels)
+    ->Name("repaint/sixteen curves, five bands each, 12-24 dB slopes")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(dragStep)->Name("drag step/band point")->Unit(benchmark::kMicrosecond);
+
+// Prints each figure beside its goal after the usual table.
+class GoalReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            const auto goal = run.counters.find("goal_us");
+            if (run.error_occurred || goal == run.counters.end())
+                continue;
+            const double micros = run.GetAdjustedRealTime();
+            summary.push_back(run.benchmark_name() + ": " + std::to_string(micros) + " us (goal: under "
+                              + std::to_string(int(goal->second.value)) + " us) "
+                              + (micros < goal->second.value ? "met" : "MISSED"));
+        }
+    }
+    std::vector<std::string> summary;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Offscreen unless the caller chose a platform: the figures are the painter's, not a display's.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    GoalReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const std::string &line : reporter.summary)
+        std::printf("%s\n", line.c_str());
+    benchmark::Shutdown();
+    return 0;
+}
