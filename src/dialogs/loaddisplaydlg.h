@@ -1,13 +1,40 @@
 #pragma once
 
-// The data-loading overlay shown over the main window while a read-out runs. For now it only
-// exists, hidden; its veil and progress pie come with connection control.
+// The data-loading overlay: a frameless, translucent window laid over the main window while a
+// bulk transfer runs. It darkens the window with a veil, shows the progress pie in its centre and
+// hides itself when the last request has been answered or when progress stalls for 3 seconds.
 
 #include <QDialog>
+#include <QPointer>
+#include <QRect>
+
+class QPropertyAnimation;
+class QTimer;
+class Ui_LoadDisplayDlg;
 
 class LoadDisplayDlg : public QDialog {
     Q_OBJECT
 
 public:
     explicit LoadDisplayDlg(QWidget *parent = nullptr);
+    ~LoadDisplayDlg() override;
+
+    void setOverlayGeometry(const QRect &rect);
+
+public slots:
+    void setPersent(int value);
+    void setMaxRange(int max);
+    void HideWidget();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void startFadeOut();
+
+    Ui_LoadDisplayDlg *ui;
+    int maxRange;
+    QRect overlayRect;
+    QTimer *hideTimer;
+    QPointer<QPropertyAnimation> fadeOut;
 };

@@ -148,6 +148,7 @@ void Korrin::setupMainWindow()
     disableAutoDefaultButtons();
     buildFocusLists();
     scaleAndCentre();
+    setupConnectionControl();
 
     // Every way out of the event loop, the end of the session included, passes here.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { shutDownSession(); });
@@ -439,10 +440,6 @@ void Korrin::SLOT_Show_CurEffName()
     if (name.isEmpty() || name == QLatin1String(customPresetName))
         name = tr("自定义");
     ui->QLabel_CurEffName->setText(tr("当前音效：") + name);
-}
-
-void Korrin::SLOT_AutoConnectUSB()
-{
 }
 
 void Korrin::on_btnMenu_Min_clicked()

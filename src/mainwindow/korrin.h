@@ -47,12 +47,21 @@ public:
     void highlightLinkGroup(int channel);
     void unhighlightLinkGroup(int channel);
     void startLocalChangeTimer();
+    void showUpgradeProgress();
 
 public slots:
     void SLOT_Show_CurEffName();
+    void SLOT_USB_UnLink(bool mShowDlg);
+    void SLOT_USB_UnLink();
 
 private slots:
+    void OpenUpdateHex_Usb_Connect();
     void SLOT_AutoConnectUSB();
+    void SLOT_LinkUSB_Func(bool mFlag);
+    void SLOT_PresetFile_Func(bool mFlag);
+    void SLOT_showProcessBar();
+    void SLOT_ReDataOver();
+    void SLOT_ReLampDataOver();
     void on_btnMenu_Min_clicked();
     void on_btnMenu_Close_clicked();
     void SLOT_CloseWindows();
@@ -63,6 +72,11 @@ private slots:
     void SLOT_UpdateEQData(int mEQ_Num);
     void SLOT_Update_EQMap(int mEQ_Num);
     void SLOT_Update_EQMap();
+    void SLOT_UpData_ReOpenUSB();
+    void SLOT_Close_UpdateHex_Func();
+    void SLOT_SetHexPersent(int mPos);
+    void SLOT_SetHexProcess(QString str);
+    void on_QBtn_LinkUSB_clicked();
     void SLOT_Show_NewDelayDlg();
     void Slot_Update_RouteDelayUint();
 
@@ -87,6 +101,16 @@ private:
     void shutDownSession();
     void stopWorkerForExit();
     void disableAutoDefaultButtons();
+
+    // Connection control.
+    void setupConnectionControl();
+    void tryConnect(bool silent);
+    void startSession();
+    void stopCommunication();
+    void endConnection(bool showDisconnected);
+    void onDeviceArrived(const QString &path);
+    void onDeviceRemoved(const QString &path);
+    bool fromCurrentWorker() const;
 
     MainGain_Dlg *masterVolumePanel;
     CH_OutRoute *strips[16];

@@ -1,0 +1,69 @@
+#include "aboutdlg.h"
+#include "ui_aboutdlg.h"
+
+#include "devicemodel.h"
+#include "theme.h"
+
+#include <QMouseEvent>
+#include <QMutexLocker>
+
+namespace {
+
+constexpr int dragBandHeight = 24;
+constexpr int chineseIndent = 20;
+
+} // namespace
+
+AboutDlg::AboutDlg(QWidget *parent)
+    : QDialog(parent),
+      ui(new Ui_AboutDlg),
+      dragging(false)
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    initLabels();
+    scaleWindowGeometry(this, uiScaleFactor);
+}
+
+AboutDlg::~AboutDlg()
+{
+    delete ui;
+}
+
+void AboutDlg::initLabels()
+{
+    ui->QWidget_Title_Label->hide();
+    ui->QB_CloseDlg->hide();
+    if (language == 2)
+        ui->gridLayout->setContentsMargins(chineseIndent, 0, 0, 0);
+    ui->QLabel_About_softwareVersion->setText(QString::fromLatin1(softwareVersion));
+    QString deviceVersion;
+    {
+        QMutexLocker locker(&commLock);
+        deviceVersion = deviceIdText;
+    }
+    ui->QLabel_About_DrivceVersion->setText(deviceVersion);
+}
+
+void AboutDlg::mousePressEvent(QMouseEvent *event)
+{
+    // The top band drags the box, as a title bar would.
+    if (event->button() != Qt::LeftButton || qRound(event->localPos().y()) > dragBandHeight)
+        return;
+    dragging = true;
+    dragOffset = event->screenPos().toPoint() - pos();
+    event->accept();
+}
+
+void AboutDlg::mouseReleaseEvent(QMouseEvent *)
+{
+    dragging = false;
+}
+
+void AboutDlg::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!dragging || event->buttons() == Qt::NoButton)
+        return;
+    move(event->screenPos().toPoint() - dragOffset);
+    event->accept();
+}

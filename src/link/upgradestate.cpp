@@ -1,0 +1,5 @@
+#include "upgradestate.h"
+
+std::atomic<int> upgradeMode { 0 };
+std::atomic<int> upgradeSession { 0 };
+std::atomic<int> currentUpgradeCommand { 0 };

@@ -1,0 +1,750 @@
+// The main window's connection control against the simulated processor, in virtual link time:
+// connecting at start and by the button, the read-out under the loading overlay, the status
+// adoption, hot-plug, and every way a connection ends with its message.
+
+#include "aboutdlg.h"
+#include "conversions.h"
+#include "devicemodel.h"
+#include "korrin.h"
+#include "loaddisplaydlg.h"
+#include "msgboxanswer.h"
+#include "mypushbutton.h"
+#include "qcustomprogressbar.h"
+#include "theme.h"
+#include "../widgets/virtualtimeline.h"
+
+#include "link/datacommunication.h"
+#include "link/deviceframe.h"
+#include "link/framequeue.h"
+#include "link/hid_usbtool.h"
+#include "link/linkclock.h"
+#include "link/manuallinkclock.h"
+#include "link/transportstate.h"
+#include "link/upgradestate.h"
+#include "simulator/simulatedhidbackend.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMutexLocker>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QtTest>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+const QString processorPath = QStringLiteral("sim-1:1.0");
+
+struct BoxSeen {
+    QString text;
+    QString title;
+    int autoCloseMs = 0;
+};
+
+// Confirms every message box that opens and records what it said.
+class BoxRecorder {
+public:
+    BoxRecorder()
+        : answerer([this](QMsgBox *box) {
+              auto *timer = box->findChild<QTimer *>(QStringLiteral("autoCloseTimer"));
+              boxes.append({ msgBoxText(box), box->windowTitle(), timer ? timer->interval() : 0 });
+              clickButton("QB_next")(box);
+          })
+    {
+    }
+
+    QVector<BoxSeen> boxes;
+
+private:
+    MsgBoxAnswerer answerer;
+};
+
+SystemBlock workingSystemNow()
+{
+    QMutexLocker locker(&commLock);
+    return workingSystem;
+}
+
+SystemBlock systemMirrorNow()
+{
+    QMutexLocker locker(&commLock);
+    return systemMirror;
+}
+
+QString outputPath(const QString &name)
+{
+    const QString dir = qEnvironmentVariable("TARSEL_TEST_OUTPUT", QDir::tempPath());
+    QDir().mkpath(dir);
+    return dir + QLatin1Char('/') + name;
+}
+
+LoadDisplayDlg *overlay()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (auto *found = qobject_cast<LoadDisplayDlg *>(window))
+            return found;
+    }
+    return nullptr;
+}
+
+int statusPolls(const SimulatedProcessor &processor)
+{
+    const auto log = processor.requestLog();
+    return int(std::count_if(log.begin(), log.end(), [](const SimulatedProcessor::LoggedRequest &r) {
+        return r.direction == DirectionRead && r.dataClass == ClassSystem
+               && r.channel == SystemStatus;
+    }));
+}
+
+// What the overlay did while the read-out ran inside its modal loop, where the test's own waits
+// do not look.
+struct OverlayWatch {
+    explicit OverlayWatch(QWidget *window)
+    {
+        sampler.setInterval(1);
+        QObject::connect(&sampler, &QTimer::timeout, [this, window] {
+            LoadDisplayDlg *shown = overlay();
+            if (!shown || !shown->isVisible())
+                return;
+            visible = true;
+            modal = modal || QApplication::activeModalWidget() == shown;
+            geometry = shown->geometry();
+            auto *pie = shown->findChild<QCustomProgressbar *>();
+            highest = qMax(highest, pie->persent());
+            pieMaximum = pie->maxRange();
+            if (!grabbed) {
+                grabbed = true;
+                // What the user sees: the overlay laid over the window.
+                QPixmap picture = window->grab();
+                QPainter painter(&picture);
+                painter.drawPixmap(0, 0, shown->grab());
+                painter.end();
+                picture.save(outputPath(QStringLiteral("connection-readout.png")));
+            }
+        });
+        sampler.start();
+    }
+
+    QTimer sampler;
+    bool visible = false;
+    bool modal = false;
+    bool grabbed = false;
+    QRect geometry;
+    int highest = 0;
+    int pieMaximum = 0;
+};
+
+} // namespace
+
+class TestConnection : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void roadEndToEnd();
+
+    void failureTable_data();
+    void failureTable();
+
+    void statusAdoptionAfterLocalChange_data();
+    void statusAdoptionAfterLocalChange();
+    void statusAnswerCheckedEntryByEntry_data();
+    void statusAnswerCheckedEntryByEntry();
+    void shortStatusAnswerKeepsTheMasterOn();
+
+    void removalOfAnotherPathChangesNothing_data();
+    void removalOfAnotherPathChangesNothing();
+    void arrivalIgnoredWhileConnectedOrUpgrading();
+    void firmwareRemovalRules_data();
+    void firmwareRemovalRules();
+    void staleUpgradeCommandDoesNotBlockANormalRemoval();
+
+    void secondFailureDuringTheBoxShowsNothing();
+    void staleSignalsOfAnEndedWorkerAreIgnored();
+
+private:
+    Korrin &window() { return *mainWindow; }
+    myPushButton *usbButton() const;
+    QLabel *sceneLabel() const;
+    void connectAndReadOut();
+    void shutDown();
+
+    ManualLinkClock *clock = nullptr;
+    SimulatedHidBackend *backend = nullptr;
+    SimulatedProcessor *processor = nullptr;
+    std::unique_ptr<Korrin> mainWindow;
+};
+
+void TestConnection::initTestCase()
+{
+    applyTheme(currentThemeId);
+}
+
+void TestConnection::init()
+{
+    clock = new ManualLinkClock;
+    setLinkClock(clock);
+    backend = new SimulatedHidBackend;
+    setHidBackend(backend);
+    processor = &backend->addProcessor(processorPath);
+    resetDeviceModel();
+    currentDevicePath.clear();
+    upgradeMode = 0;
+    upgradeSession = 0;
+    currentUpgradeCommand = 0;
+    language = 2;
+    {
+        QMutexLocker locker(&commLock);
+        clearFrameQueues();
+    }
+    mainWindow = std::make_unique<Korrin>();
+    mainWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mainWindow.get()));
+}
+
+// The program's own way out: the worker is stopped and joined, the device closed.
+void TestConnection::shutDown()
+{
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    qApp->exec();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void TestConnection::cleanup()
+{
+    shutDown();
+    mainWindow.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    setHidBackend(nullptr);
+    setLinkClock(nullptr);
+    delete backend;
+    delete clock;
+    backend = nullptr;
+    processor = nullptr;
+    clock = nullptr;
+}
+
+myPushButton *TestConnection::usbButton() const
+{
+    return mainWindow->findChild<myPushButton *>(QStringLiteral("QBtn_LinkUSB"));
+}
+
+QLabel *TestConnection::sceneLabel() const
+{
+    return mainWindow->findChild<QLabel *>(QStringLiteral("QLabel_CurEffName"));
+}
+
+// Connects and waits for the read-out; the overlay's fades are run to their end at once, from
+// inside its modal loop.
+void TestConnection::connectAndReadOut()
+{
+    QTimer fadeFinisher;
+    fadeFinisher.setInterval(1);
+    connect(&fadeFinisher, &QTimer::timeout, [] {
+        const auto fades = overlay()->findChildren<QPropertyAnimation *>();
+        for (QPropertyAnimation *fade : fades)
+            fade->setCurrentTime(fade->duration());
+    });
+    fadeFinisher.start();
+    QMetaObject::invokeMethod(mainWindow.get(), "SLOT_AutoConnectUSB");
+    QVERIFY(deviceConnected);
+    QTRY_VERIFY(!sceneLabel()->text().isEmpty());
+    QTRY_VERIFY(overlay()->isHidden());
+}
+
+void TestConnection::roadEndToEnd()
+{
+    PresetImage scene = processor->scene();
+    writeFixedName(scene.name, 14, QStringLiteral("Rock"));
+    scene.outputs[5].gain = 321;
+    processor->setScene(scene);
+    QVERIFY(!usbButton()->selectState());
+    // An edit made while disconnected must not reach the device before it has identified itself.
+    {
+        QMutexLocker locker(&commLock);
+        workingImage.outputs[2].gain = 17;
+    }
+
+    // The silent start: no word, the overlay over the window while the 29 requests are
+    // answered, then every panel refreshed and the scene named.
+    BoxRecorder recorder;
+    OverlayWatch watch(mainWindow.get());
+    QMetaObject::invokeMethod(mainWindow.get(), "SLOT_AutoConnectUSB");
+    QVERIFY(deviceConnected);
+    QVERIFY(usbButton()->selectState());
+    QTRY_COMPARE(sceneLabel()->text(), QStringLiteral("当前音效：Rock"));
+    QTRY_VERIFY(overlay()->isHidden());
+    QVERIFY(watch.visible);
+    QVERIFY(watch.modal);
+    QCOMPARE(watch.geometry, mainWindow->geometry());
+    QCOMPARE(watch.pieMaximum, 29);
+    QCOMPARE(watch.highest, 29);
+    QVERIFY(recorder.boxes.isEmpty());
+
+    const auto log = processor->requestLog();
+    QVERIFY(log.size() >= 30);
+    QCOMPARE(int(log[0].channel), int(SystemIdentification));
+    for (int ch = 0; ch < outputChannelCount; ++ch) {
+        const auto &request = log[14 + ch];
+        QCOMPARE(int(request.dataClass), int(ClassOutputChannel));
+        QCOMPARE(int(request.channel), ch);
+    }
+    {
+        QMutexLocker locker(&commLock);
+        QCOMPARE(workingImage.outputs[5].gain, quint16(321));
+        QCOMPARE(deviceMirror.outputs[5].gain, quint16(321));
+        QCOMPARE(deviceIdText, QString::fromLatin1(expectedDeviceId));
+    }
+    {
+        AboutDlg about;
+        QCOMPARE(about.findChild<QLabel *>(QStringLiteral("QLabel_About_DrivceVersion"))->text(),
+                 QString::fromLatin1(expectedDeviceId));
+    }
+
+    // The status is then polled, and a change made on the processor reaches the model.
+    const int pollsBefore = statusPolls(*processor);
+    QTRY_VERIFY(statusPolls(*processor) > pollsBefore);
+    SystemBlock onDevice = processor->system();
+    onDevice.inputSource = SourceBluetooth;
+    onDevice.masterVolume[SourceBluetooth] = 41;
+    onDevice.mixerSource = SourcePlayer;
+    processor->setSystem(onDevice);
+    QTRY_COMPARE(workingSystemNow().inputSource, quint8(SourceBluetooth));
+    QTRY_COMPARE(workingSystemNow().masterVolume[SourceBluetooth], quint8(41));
+    QTRY_COMPARE(workingSystemNow().mixerSource, quint8(SourcePlayer));
+    QCOMPARE(systemMirrorNow().inputSource, quint8(SourceBluetooth));
+    QCOMPARE(systemMirrorNow().mixerSource, quint8(SourcePlayer));
+
+    // Pulling the processor ends the connection with the message.
+    backend->unplug(processorPath);
+    QTRY_COMPARE(recorder.boxes.size(), 1);
+    QCOMPARE(recorder.boxes[0].text, QStringLiteral("USB连接已断开！"));
+    QCOMPARE(recorder.boxes[0].autoCloseMs, 2200);
+    QVERIFY(!deviceConnected);
+    QVERIFY(!usbButton()->selectState());
+    QVERIFY(sceneLabel()->text().isEmpty());
+    QVERIFY(currentDevicePath.isEmpty());
+
+    // Nothing there: the button says so.
+    QTest::mouseClick(usbButton(), Qt::LeftButton);
+    QTRY_COMPARE(recorder.boxes.size(), 2);
+    QCOMPARE(recorder.boxes[1].text, QStringLiteral("未找到设备！"));
+    QVERIFY(!deviceConnected);
+
+    // Plugged in again it connects by itself; the button then disconnects and connects.
+    backend->plug(processorPath);
+    QTRY_VERIFY(deviceConnected);
+    QTRY_COMPARE(sceneLabel()->text(), QStringLiteral("当前音效：Rock"));
+    QTRY_VERIFY(overlay()->isHidden());
+    QTest::mouseClick(usbButton(), Qt::LeftButton);
+    QTRY_COMPARE(recorder.boxes.size(), 3);
+    QCOMPARE(recorder.boxes[2].text, QStringLiteral("USB连接已断开！"));
+    QVERIFY(!deviceConnected);
+    QVERIFY(!backend->isOpen(processorPath));
+    QTest::mouseClick(usbButton(), Qt::LeftButton);
+    QVERIFY(deviceConnected);
+    QVERIFY(usbButton()->selectState());
+    QTRY_COMPARE(sceneLabel()->text(), QStringLiteral("当前音效：Rock"));
+    QTRY_VERIFY(overlay()->isHidden());
+    QCOMPARE(recorder.boxes.size(), 3);
+}
+
+enum class Ending {
+    ButtonWithoutProcessor,
+    SilentStartWithoutProcessor,
+    WorkerFailure,
+    WrongIdentification,
+    DeviceRemoved,
+    ButtonWhileConnected,
+    FirmwareFailure
+};
+Q_DECLARE_METATYPE(Ending)
+
+void TestConnection::failureTable_data()
+{
+    QTest::addColumn<Ending>("ending");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("autoCloseMs");
+
+    const QString disconnected = QStringLiteral("USB连接已断开！");
+    const QString usbTitle = QStringLiteral("USB连接已断开");
+    QTest::newRow("button, nothing found") << Ending::ButtonWithoutProcessor
+                                           << QStringLiteral("未找到设备！")
+                                           << QStringLiteral("警告") << 2000;
+    QTest::newRow("silent start, nothing found") << Ending::SilentStartWithoutProcessor
+                                                 << QString() << QString() << 0;
+    QTest::newRow("worker failure") << Ending::WorkerFailure << disconnected << usbTitle << 2200;
+    QTest::newRow("wrong identification") << Ending::WrongIdentification << disconnected
+                                          << usbTitle << 2200;
+    QTest::newRow("open device removed") << Ending::DeviceRemoved << disconnected << usbTitle
+                                         << 2200;
+    QTest::newRow("button while connected") << Ending::ButtonWhileConnected << disconnected
+                                            << usbTitle << 2200;
+    QTest::newRow("firmware connection fails") << Ending::FirmwareFailure
+                                               << QStringLiteral("固件更新失败")
+                                               << QStringLiteral("固件更新失败") << 0;
+}
+
+void TestConnection::failureTable()
+{
+    QFETCH(Ending, ending);
+    QFETCH(QString, text);
+    QFETCH(QString, title);
+    QFETCH(int, autoCloseMs);
+
+    BoxRecorder recorder;
+    HID_UsbTool tool;
+    switch (ending) {
+    case Ending::ButtonWithoutProcessor:
+        backend->unplug(processorPath);
+        QTest::mouseClick(usbButton(), Qt::LeftButton);
+        break;
+    case Ending::SilentStartWithoutProcessor:
+        backend->unplug(processorPath);
+        QMetaObject::invokeMethod(mainWindow.get(), "SLOT_AutoConnectUSB");
+        QTest::qWait(50);
+        break;
+    case Ending::WorkerFailure:
+        connectAndReadOut();
+        backend->failReads(processorPath);
+        break;
+    case Ending::WrongIdentification:
+        processor->setIdentification("XYZDSP16-A1");
+        QMetaObject::invokeMethod(mainWindow.get(), "SLOT_AutoConnectUSB");
+        break;
+    case Ending::DeviceRemoved:
+        connectAndReadOut();
+        backend->unplug(processorPath);
+        break;
+    case Ending::ButtonWhileConnected:
+        connectAndReadOut();
+        QTest::mouseClick(usbButton(), Qt::LeftButton);
+        break;
+    case Ending::FirmwareFailure:
+        // The window's side of a firmware connection whose transfer reports a failure.
+        currentDevicePath = processorPath;
+        QVERIFY(tool.OpenUsbDevice());
+        deviceConnected = true;
+        upgradeMode = 1;
+        upgradeSession = 1;
+        currentUpgradeCommand = UpgradePanelData;
+        QMetaObject::invokeMethod(mainWindow.get(), "SLOT_USB_UnLink");
+        break;
+    }
+
+    if (text.isEmpty()) {
+        QVERIFY(recorder.boxes.isEmpty());
+    } else {
+        QTRY_COMPARE(recorder.boxes.size(), 1);
+        QCOMPARE(recorder.boxes[0].text, text);
+        QCOMPARE(recorder.boxes[0].title, title);
+        QCOMPARE(recorder.boxes[0].autoCloseMs, autoCloseMs);
+    }
+    QVERIFY(!deviceConnected);
+    QVERIFY(!deviceOpen);
+    QVERIFY(!backend->isOpen(processorPath));
+    QVERIFY(!usbButton()->selectState());
+    QVERIFY(sceneLabel()->text().isEmpty());
+    QVERIFY(overlay()->isHidden());
+    QCOMPARE(upgradeMode.load(), 0);
+    QCOMPARE(upgradeSession.load(), 0);
+    QCOMPARE(currentUpgradeCommand.load(), 0);
+    if (ending == Ending::WrongIdentification) {
+        QMutexLocker locker(&commLock);
+        QVERIFY(deviceIdText.isEmpty());
+    }
+    QTest::qWait(20);
+    QCOMPARE(recorder.boxes.size(), text.isEmpty() ? 0 : 1);
+}
+
+void TestConnection::statusAdoptionAfterLocalChange_data()
+{
+    QTest::addColumn<int>("afterMs");
+    QTest::addColumn<bool>("adopted");
+    QTest::newRow("900 ms after the change") << 900 << false;
+    QTest::newRow("1100 ms after the change") << 1100 << true;
+}
+
+void TestConnection::statusAdoptionAfterLocalChange()
+{
+    QFETCH(int, afterMs);
+    QFETCH(bool, adopted);
+
+    // The rule on its own, without a worker: the status answers are put in place by hand.
+    deviceConnected = true;
+    auto *timer = mainWindow->findChild<QTimer *>(QStringLiteral("localChangeTimer"));
+    QVERIFY(timer);
+    VirtualTimeline timeline({ timer });
+    const SystemBlock mirrorBefore = systemMirrorNow();
+
+    mainWindow->startLocalChangeTimer();
+    timeline.sync();
+    timeline.advance(afterMs);
+    {
+        QMutexLocker locker(&commLock);
+        std::fill(std::begin(statusValues), std::end(statusValues), 0);
+        statusValues[0] = SourceLowLevel;
+        for (int i = 0; i < 6; ++i)
+            statusValues[2 + i] = 30 + i;
+        statusValues[14] = 0;
+        statusValues[17] = SourceCoaxial;
+    }
+    QMetaObject::invokeMethod(mainWindow.get(), "SLOT_ReLampDataOver");
+
+    const SystemBlock working = workingSystemNow();
+    const SystemBlock mirror = systemMirrorNow();
+    QCOMPARE(working.inputSource == SourceLowLevel, adopted);
+    QCOMPARE(working.mixerSource == SourceCoaxial, adopted);
+    QCOMPARE(working.masterVolume[4] == 34, adopted);
+    QCOMPARE(working.masterOn == 0, adopted);
+    QCOMPARE(mirror.inputSource == SourceLowLevel, adopted);
+    QCOMPARE(mirror.mixerSource == SourceCoaxial, adopted);
+    // The volumes and the mute never go into the mirror.
+    QVERIFY(std::equal(std::begin(mirror.masterVolume), std::end(mirror.masterVolume),
+                       std::begin(mirrorBefore.masterVolume)));
+    QCOMPARE(mirror.masterOn, mirrorBefore.masterOn);
+    deviceConnected = false;
+}
+
+void TestConnection::statusAnswerCheckedEntryByEntry_data()
+{
+    QTest::addColumn<int>("inputSource");
+    QTest::addColumn<int>("mixerSource");
+    QTest::addColumn<int>("volume");
+    QTest::addColumn<int>("masterOn");
+    QTest::addColumn<bool>("sourceAdopted");
+    QTest::addColumn<bool>("mixerAdopted");
+    QTest::addColumn<bool>("volumeAdopted");
+    QTest::addColumn<bool>("masterOnAdopted");
+
+    QTest::newRow("all in range") << 5 << 255 << 66 << 0 << true << true << true << true;
+    QTest::newRow("sources out of range") << 6 << 6 << 10 << 0 << false << false << true << true;
+    QTest::newRow("volume and mute out of range") << 2 << 0 << 67 << 2 << true << true << false
+                                                  << false;
+    QTest::newRow("nothing carried") << -1 << -1 << -1 << -1 << false << false << false << false;
+}
+
+void TestConnection::statusAnswerCheckedEntryByEntry()
+{
+    QFETCH(int, inputSource);
+    QFETCH(int, mixerSource);
+    QFETCH(int, volume);
+    QFETCH(int, masterOn);
+    QFETCH(bool, sourceAdopted);
+    QFETCH(bool, mixerAdopted);
+    QFETCH(bool, volumeAdopted);
+    QFETCH(bool, masterOnAdopted);
+
+    deviceConnected = true;
+    const SystemBlock before = workingSystemNow();
+    {
+        QMutexLocker locker(&commLock);
+        std::fill(std::begin(statusValues), std::end(statusValues), -1);
+        statusValues[0] = inputSource;
+        statusValues[17] = mixerSource;
+        statusValues[3] = volume;
+        statusValues[14] = masterOn;
+    }
+    QMetaObject::invokeMethod(mainWindow.get(), "SLOT_ReLampDataOver");
+    const SystemBlock after = workingSystemNow();
+    QCOMPARE(after.inputSource, sourceAdopted ? quint8(inputSource) : before.inputSource);
+    QCOMPARE(after.mixerSource, mixerAdopted ? quint8(mixerSource) : before.mixerSource);
+    QCOMPARE(after.masterVolume[1], volumeAdopted ? quint8(volume) : before.masterVolume[1]);
+    QCOMPARE(after.masterOn, masterOnAdopted ? quint8(masterOn) : before.masterOn);
+    // Entries the answer did not carry keep what the window has.
+    QCOMPARE(after.masterVolume[0], before.masterVolume[0]);
+    deviceConnected = false;
+}
+
+void TestConnection::shortStatusAnswerKeepsTheMasterOn()
+{
+    // Every status answer of the connection, the first included, carries ten bytes: the source
+    // and the volumes, but neither the master mute nor the mixer source.
+    processor->setStatusPayload(processor->statusPayload().left(10));
+    connectAndReadOut();
+    const SystemBlock readOut = workingSystemNow();
+    QCOMPARE(readOut.masterOn, quint8(1));
+
+    QByteArray status = processor->statusPayload();
+    status[2 + SourceHighLevel] = 22;
+    processor->setStatusPayload(status);
+    QTRY_COMPARE(workingSystemNow().masterVolume[SourceHighLevel], quint8(22));
+    const int polls = statusPolls(*processor);
+    QTRY_VERIFY(statusPolls(*processor) > polls + 2);
+    QCoreApplication::processEvents();
+    QCOMPARE(workingSystemNow().masterOn, quint8(1));
+    QCOMPARE(workingSystemNow().mixerSource, readOut.mixerSource);
+    QCOMPARE(processor->system().masterOn, quint8(1));
+}
+
+void TestConnection::removalOfAnotherPathChangesNothing_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("another device") << QStringLiteral("sim-2:1.0");
+    QTest::newRow("same path, other letter case") << QStringLiteral("SIM-1:1.0");
+}
+
+void TestConnection::removalOfAnotherPathChangesNothing()
+{
+    QFETCH(QString, path);
+    connectAndReadOut();
+    BoxRecorder recorder;
+    emit backend->deviceRemoved(path);
+    const int polls = statusPolls(*processor);
+    QTRY_VERIFY(statusPolls(*processor) > polls + 2);
+    QVERIFY(recorder.boxes.isEmpty());
+    QVERIFY(deviceConnected);
+    QVERIFY(deviceOpen);
+    QVERIFY(usbButton()->selectState());
+    QCOMPARE(currentDevicePath, processorPath);
+}
+
+void TestConnection::arrivalIgnoredWhileConnectedOrUpgrading()
+{
+    const QString second = QStringLiteral("sim-2:1.0");
+    SimulatedProcessor &other = backend->addProcessor(second);
+    Q_UNUSED(other)
+    connectAndReadOut();
+    backend->unplug(second);
+    backend->plug(second);
+    QTest::qWait(20);
+    QCOMPARE(backend->openCount(second), 0);
+    QCOMPARE(currentDevicePath, processorPath);
+
+    // No connection, but a firmware connection is being prepared.
+    {
+        BoxRecorder recorder;
+        QTest::mouseClick(usbButton(), Qt::LeftButton);
+        QTRY_COMPARE(recorder.boxes.size(), 1);
+    }
+    upgradeSession = 1;
+    backend->unplug(second);
+    backend->plug(second);
+    QTest::qWait(20);
+    QVERIFY(!deviceConnected);
+    QCOMPARE(backend->openCount(second), 0);
+}
+
+void TestConnection::firmwareRemovalRules_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<bool>("stillConnected");
+    QTest::addColumn<bool>("stillOpen");
+    QTest::newRow("restart into the loader") << int(UpgradeRestart) << true << false;
+    QTest::newRow("connect pulse") << int(UpgradeConnectPulse) << true << true;
+    QTest::newRow("panel data") << int(UpgradePanelData) << false << false;
+}
+
+void TestConnection::firmwareRemovalRules()
+{
+    QFETCH(int, command);
+    QFETCH(bool, stillConnected);
+    QFETCH(bool, stillOpen);
+
+    // A firmware connection as far as the window's rules see it; its transfer is not running.
+    HID_UsbTool tool;
+    currentDevicePath = processorPath;
+    QVERIFY(tool.OpenUsbDevice());
+    deviceConnected = true;
+    upgradeMode = 1;
+    upgradeSession = 1;
+    currentUpgradeCommand = command;
+
+    BoxRecorder recorder;
+    emit backend->deviceRemoved(processorPath);
+    QTest::qWait(20);
+    QCOMPARE(bool(deviceConnected), stillConnected);
+    QCOMPARE(bool(deviceOpen), stillOpen);
+    if (stillConnected) {
+        QVERIFY(recorder.boxes.isEmpty());
+        QCOMPARE(currentDevicePath, processorPath);
+        tool.CloseUsbDevice();
+    } else {
+        QTRY_COMPARE(recorder.boxes.size(), 1);
+        QCOMPARE(recorder.boxes[0].text, QStringLiteral("固件更新失败"));
+        QCOMPARE(recorder.boxes[0].autoCloseMs, 0);
+        QVERIFY(!backend->isOpen(processorPath));
+        QCOMPARE(upgradeMode.load(), 0);
+        QCOMPARE(upgradeSession.load(), 0);
+        QCOMPARE(currentUpgradeCommand.load(), 0);
+    }
+}
+
+void TestConnection::staleUpgradeCommandDoesNotBlockANormalRemoval()
+{
+    // Left behind by a firmware connection that ended some other way.
+    currentUpgradeCommand = UpgradeRestart;
+    connectAndReadOut();
+    BoxRecorder recorder;
+    backend->unplug(processorPath);
+    QTRY_COMPARE(recorder.boxes.size(), 1);
+    QCOMPARE(recorder.boxes[0].text, QStringLiteral("USB连接已断开！"));
+    QVERIFY(!deviceConnected);
+    backend->plug(processorPath);
+    QTRY_VERIFY(deviceConnected);
+    QTRY_VERIFY(!sceneLabel()->text().isEmpty());
+}
+
+void TestConnection::secondFailureDuringTheBoxShowsNothing()
+{
+    connectAndReadOut();
+    int boxes = 0;
+    bool connectedWhileBoxOpen = true;
+    bool deviceOpenWhileBoxOpen = true;
+    MsgBoxAnswerer answerer([&](QMsgBox *box) {
+        ++boxes;
+        connectedWhileBoxOpen = deviceConnected;
+        deviceOpenWhileBoxOpen = backend->isOpen(processorPath);
+        // The same connection fails again while its box is up.
+        QMetaObject::invokeMethod(mainWindow.get(), "SLOT_USB_UnLink");
+        emit backend->deviceRemoved(processorPath);
+        QTest::qWait(20);
+        clickButton("QB_next")(box);
+    });
+    QMetaObject::invokeMethod(mainWindow.get(), "SLOT_USB_UnLink");
+    QTRY_COMPARE(boxes, 1);
+    QVERIFY(!connectedWhileBoxOpen);
+    QVERIFY(!deviceOpenWhileBoxOpen);
+    QTest::qWait(30);
+    QCOMPARE(boxes, 1);
+}
+
+// A worker that has been replaced can still deliver what it sent just before it stopped; it must
+// not end or cover the connection that followed it.
+void TestConnection::staleSignalsOfAnEndedWorkerAreIgnored()
+{
+    connectAndReadOut();
+    DataCommunication ended;
+    QVERIFY(connect(&ended, SIGNAL(USB_Closed()), mainWindow.get(), SLOT(SLOT_USB_UnLink())));
+    QVERIFY(connect(&ended, SIGNAL(showProcessBar()), mainWindow.get(), SLOT(SLOT_showProcessBar())));
+    BoxRecorder recorder;
+    // An overlay shown for a transfer that never comes would wait for ever; hidden here so that
+    // the test fails instead.
+    bool overlayShown = false;
+    QTimer overlayGuard;
+    connect(&overlayGuard, &QTimer::timeout, [&overlayShown] {
+        if (overlay()->isVisible()) {
+            overlayShown = true;
+            overlay()->hide();
+        }
+    });
+    overlayGuard.start(5);
+    emit ended.showProcessBar();
+    emit ended.USB_Closed();
+    const int polls = statusPolls(*processor);
+    QTRY_VERIFY(statusPolls(*processor) > polls + 2);
+    QVERIFY(!overlayShown);
+    QVERIFY(recorder.boxes.isEmpty());
+    QVERIFY(deviceConnected);
+}
+
+QTEST_MAIN(TestConnection)
+#include "tst_connection.moc"
