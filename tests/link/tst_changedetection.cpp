@@ -173,14 +173,15 @@ void resetModelInSync()
     deletePresetRequest = 0;
 }
 
-// The requests after the read-out, without the status polls.
+// The writes the processor received: everything but the read-out and the status polls.
 QVector<SimulatedProcessor::LoggedRequest> editsReceived(const SimulatedProcessor &processor)
 {
     QVector<SimulatedProcessor::LoggedRequest> result;
     const QVector<SimulatedProcessor::LoggedRequest> log = processor.requestLog();
-    for (int i = 30; i < log.size(); ++i) {
-        if (!(log[i].dataClass == ClassSystem && log[i].channel == SystemStatus))
-            result.append(log[i]);
+    // Edits are writes; the read-out and the status polls are reads, however they interleave.
+    for (const SimulatedProcessor::LoggedRequest &request : log) {
+        if (request.direction == DirectionWrite)
+            result.append(request);
     }
     return result;
 }
