@@ -326,9 +326,6 @@
         <source>后右中低</source>
         <translation>R/R-Woofer</translation>
     </message>
-</context>
-<context>
-    <name>Korrin</name>
     <message>
         <source>未找到设备！</source>
         <translation>No devices found!</translation>
