@@ -483,6 +483,17 @@ void Korrin::shutDownSession()
     usbTool.UnlockUsbPath();
 }
 
+// A stopped worker finishes the transaction it is in; it must have left the device handle and the
+// frame queues before the next connection opens them. After the close that ended its connection
+// this takes milliseconds.
+void Korrin::waitForPreviousWorker()
+{
+    if (worker && worker->isRunning()) {
+        worker->StopCommunication();
+        worker->wait(workerStopWaitMs);
+    }
+}
+
 void Korrin::stopWorkerForExit()
 {
     if (!worker || !worker->isRunning())

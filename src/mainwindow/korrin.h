@@ -100,6 +100,7 @@ private:
     void startFadeOut();
     void shutDownSession();
     void stopWorkerForExit();
+    void waitForPreviousWorker();
     void disableAutoDefaultButtons();
 
     // Connection control.
@@ -119,6 +120,7 @@ private:
     HID_UsbTool usbTool;
     // The worker deletes itself when its thread ends; a guarded pointer never dangles after it.
     QPointer<DataCommunication> worker;
+    bool overlayRunning = false;
     LoadDisplayDlg *loadingOverlay;
     MCUPresetDlg *devicePresetPanel;
     OutEQControls *bandColumns[31];

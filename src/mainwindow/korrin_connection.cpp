@@ -104,6 +104,7 @@ void Korrin::tryConnect(bool silent)
 {
     if (deviceConnected)
         return;
+    waitForPreviousWorker();
     if (usbTool.AutoOpenUsb()) {
         startSession();
         return;
@@ -211,8 +212,16 @@ void Korrin::SLOT_showProcessBar()
     fadeIn->setStartValue(0.0);
     fadeIn->setEndValue(1.0);
     fadeIn->start(QAbstractAnimation::DeleteWhenStopped);
+    // A transfer that starts while the overlay's loop still runs (a reconnect from inside a box
+    // opened by that loop) shows in the running loop: the dialog cannot run a second one.
+    if (overlayRunning) {
+        loadingOverlay->show();
+        return;
+    }
     // Returns when the overlay hides itself after the last step, or when the connection ends.
+    overlayRunning = true;
     loadingOverlay->exec();
+    overlayRunning = false;
 }
 
 void Korrin::SLOT_PresetFile_Func(bool mFlag)
@@ -296,6 +305,7 @@ void Korrin::onDeviceArrived(const QString &path)
 {
     if (deviceConnected || upgradeSession)
         return;
+    waitForPreviousWorker();
     // The transport opens only a device with the processor's identity; the handshake then
     // checks what it says it is.
     if (usbTool.OpenUsbPath(path))
