@@ -29,9 +29,7 @@ constexpr qint64 zeroReportPauseUs = 10 * usPerMs;
 // Short enough that a new connection is served at once, long enough to leave the core idle.
 constexpr qint64 idleWaitUs = 3 * usPerMs;
 // Longer than any single wait of a transaction, so that a sound worker always ends within it.
-constexpr qint64 destroyWaitUs = 7000 * usPerMs;
-constexpr int destroyPollMs = 5;
-constexpr qint64 destroyStepUs = 50 * usPerMs;
+constexpr int destroyWaitMs = 7000;
 
 // Offsets into the assembly, which starts at frame byte 3 (the start byte).
 constexpr int statusIndex = 1;
@@ -125,35 +123,34 @@ void DataCommunication::WaitForThread()
     if (handle != invalidHidHandle)
         hidBackend().wake(handle);
 
-    LinkClock &clock = linkClock();
-    const qint64 deadline = clock.nowUs() + destroyWaitUs;
-    QMutex mutex;
-    QWaitCondition never;
-    QMutexLocker locker(&mutex);
-    while (!wait(QDeadlineTimer(destroyPollMs))) {
-        if (clock.nowUs() >= deadline) {
-            // Every wait of the loop is bounded, so only a device call that never returns gets
-            // here; ending the thread is better than a program that cannot quit.
-            terminate();
-            wait();
-            return;
-        }
-        clock.waitUntil(never, mutex, clock.nowUs() + destroyStepUs);
-    }
+    // Real time, not the link clock: moving a virtual clock here would run the worker's own
+    // limits out under it.
+    if (wait(QDeadlineTimer(destroyWaitMs)))
+        return;
+    // Every wait of the loop is bounded, so only a device call that never returns gets here;
+    // ending the thread is better than a program that cannot quit.
+    qWarning("The communication thread did not stop; ending it.");
+    terminate();
+    wait();
 }
 
 void DataCommunication::StopCommunication()
 {
     {
+        // Under the lock, so that an answer checked after this belongs to no request of the
+        // next connection, whose requests may follow at once.
         QMutexLocker lock(&commLock);
+        stopped = true;
         clearFrameQueues();
     }
-    stopped = true;
     requestInterruption();
 }
 
 void DataCommunication::reportClosed()
 {
+    // A stopped connection has been ended by the main window already.
+    if (stopped)
+        return;
     if (!closeReported.exchange(true))
         emit USB_Closed();
 }
@@ -369,7 +366,7 @@ DataCommunication::Answer DataCommunication::CheckAnswer()
 
     // StopCommunication may have emptied the queues while the answer was on its way: it answers
     // a request that no longer exists, and ends the read without touching the model.
-    if (frameQueue.isEmpty()) {
+    if (stopped || frameQueue.isEmpty()) {
         ResetAssembler();
         return Answer::Accepted;
     }

@@ -2,6 +2,9 @@
 
 #include <QThread>
 
+#include <chrono>
+#include <thread>
+
 ManualLinkClock::ManualLinkClock(qint64 startUs)
     : now(startUs)
 {
@@ -18,8 +21,9 @@ void ManualLinkClock::sleepUs(qint64 us)
         return;
     now.fetch_add(us);
     slept.fetch_add(us);
-    // Another thread that runs in virtual time gets its turn, as it would in a real sleep.
-    QThread::yieldCurrentThread();
+    // Another thread that runs in virtual time gets its turn, as it would in a real sleep; the
+    // short real pause keeps an idle loop in virtual time from spinning a core.
+    std::this_thread::sleep_for(std::chrono::microseconds(20));
 }
 
 bool ManualLinkClock::waitUntil(QWaitCondition &, QMutex &, qint64 deadlineUs)

@@ -128,7 +128,7 @@ void TestCommunicationWorker::readOutFillsTheModelAndTheMirrors()
     QSignalSpy bar(&worker, &DataCommunication::showProcessBar);
     QSignalSpy done(&worker, &DataCommunication::reDataOver);
     link.start();
-    QVERIFY(done.wait(10000));
+    QVERIFY(QTest::qWaitFor([&] { return done.count() > 0; }, 10000));
 
     QCOMPARE(bar.count(), 1);
     QList<int> values;
@@ -169,7 +169,7 @@ void TestCommunicationWorker::nothingIsSentBeforeTheIdentification()
     QTest::qWait(50);
     QCOMPARE(link.processor->requestLog().size(), 0);
     worker.StartHandshake();
-    QVERIFY(done.wait(10000));
+    QVERIFY(QTest::qWaitFor([&] { return done.count() > 0; }, 10000));
 
     const SystemBlock after = link.processor->system();
     QVERIFY(std::memcmp(&after, &processorSystem, sizeof after) == 0);
@@ -185,7 +185,7 @@ void TestCommunicationWorker::statusPollFollowsTheReadOut()
     link.processor->setStatusPayload(status);
     QVERIFY(link.connectAndReadOut());
     QSignalSpy lamp(link.worker.get(), &DataCommunication::reLampDataOver);
-    QVERIFY(lamp.wait(10000));
+    QVERIFY(QTest::qWaitFor([&] { return lamp.count() > 0; }, 10000));
 
     QMutexLocker lock(&commLock);
     for (int i = 0; i < statusValueCount; ++i)
@@ -234,13 +234,13 @@ void TestCommunicationWorker::answerShapes()
     link.start();
 
     if (readOut) {
-        QVERIFY(done.wait(10000));
+        QVERIFY(QTest::qWaitFor([&] { return done.count() > 0; }, 10000));
         QMutexLocker lock(&commLock);
         const PresetImage scene = link.processor->scene();
         QVERIFY(std::memcmp(workingImage.outputs, scene.outputs, sizeof scene.outputs) == 0);
         QCOMPARE(link.closed->count(), 0);
     } else {
-        QVERIFY(link.closed->wait(10000));
+        QVERIFY(QTest::qWaitFor([&] { return link.closed->count() > 0; }, 10000));
         QCOMPARE(done.count(), 0);
         QCOMPARE(link.processor->requestLog().size(), 1);
         QMutexLocker lock(&commLock);
@@ -263,7 +263,7 @@ void TestCommunicationWorker::zeroReportCostsTenMilliseconds()
         QSignalSpy done(&worker, &DataCommunication::reDataOver);
         const qint64 start = link.nowMs();
         link.start();
-        if (!done.wait(10000))
+        if (!QTest::qWaitFor([&] { return done.count() > 0; }, 10000))
             return qint64(-1);
         return end - start;
     };
@@ -301,9 +301,9 @@ void TestCommunicationWorker::identification()
     QSignalSpy done(&worker, &DataCommunication::reDataOver);
     link.start();
     if (accepted)
-        QVERIFY(done.wait(10000));
+        QVERIFY(QTest::qWaitFor([&] { return done.count() > 0; }, 10000));
     else
-        QVERIFY(link.closed->wait(10000));
+        QVERIFY(QTest::qWaitFor([&] { return link.closed->count() > 0; }, 10000));
     QMutexLocker lock(&commLock);
     QCOMPARE(deviceIdText, stored);
 }
@@ -338,7 +338,7 @@ void TestCommunicationWorker::refusalEndsAtTheLimit()
     const qint64 start = link.nowMs();
     link.start(false);
 
-    QVERIFY(link.closed->wait(10000));
+    QVERIFY(QTest::qWaitFor([&] { return link.closed->count() > 0; }, 10000));
     QTest::qWait(50);
     QCOMPARE(link.closed->count(), 1);
     QVERIFY2(closedAt - start >= 5000 && closedAt - start <= 5100, qPrintable(QString::number(closedAt - start)));
@@ -362,7 +362,7 @@ void TestCommunicationWorker::shortPayloadCopiesOnlyItsBytes()
         QMutexLocker lock(&commLock);
         worker.SendReadRequest(ClassOutputChannel, 0, WholeChannel, 1, 1);
     }
-    QVERIFY(progress.wait(10000));
+    QVERIFY(QTest::qWaitFor([&] { return progress.count() > 0; }, 10000));
     link.processor->injectFault(Fault::ShortPayload, -1);
     {
         QMutexLocker lock(&commLock);
@@ -394,7 +394,7 @@ void TestCommunicationWorker::userPresetAnswerLeavesTheMirror()
         workingImage.outputs[3].gain = 444;
         readUserPresetsRequest = 1;
     }
-    QVERIFY(all.wait(10000));
+    QVERIFY(QTest::qWaitFor([&] { return all.count() > 0; }, 10000));
     QCOMPARE(down.count(), 1);
     QCOMPARE(down.at(0).at(0).toBool(), false);
     {
@@ -448,7 +448,7 @@ void TestCommunicationWorker::transportFailures()
     else
         link.backend.unplug(path);
 
-    QVERIFY(link.closed->wait(10000));
+    QVERIFY(QTest::qWaitFor([&] { return link.closed->count() > 0; }, 10000));
     QVERIFY(link.nowMs() - start >= minimumMs);
     const int written = link.backend.writeCount(path);
     QTest::qWait(100);

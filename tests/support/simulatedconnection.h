@@ -79,7 +79,7 @@ public:
             return false;
         QSignalSpy done(&create(), &DataCommunication::reDataOver);
         start();
-        return done.wait(10000);
+        return QTest::qWaitFor([&] { return done.count() > 0; }, 10000);
     }
 
     // The main window's disconnect: stop, close, let the thread end.
