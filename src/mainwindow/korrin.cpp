@@ -659,3 +659,8 @@ void Korrin::closeEvent(QCloseEvent *event)
     event->ignore();
     startFadeOut();
 }
+
+DataCommunication *Korrin::currentWorker() const
+{
+    return worker;
+}

@@ -37,6 +37,8 @@ class Korrin : public QDialog {
     Q_OBJECT
 
 public:
+    // The worker of the running connection, or null.
+    DataCommunication *currentWorker() const;
     explicit Korrin(QWidget *parent = nullptr);
     ~Korrin() override;
 

@@ -168,6 +168,7 @@ private slots:
 
     void secondFailureDuringTheBoxShowsNothing();
     void staleSignalsOfAnEndedWorkerAreIgnored();
+    void exitWithALiveConnectionJoinsTheWorker();
 
 private:
     Korrin &window() { return *mainWindow; }
@@ -744,6 +745,27 @@ void TestConnection::staleSignalsOfAnEndedWorkerAreIgnored()
     QVERIFY(!overlayShown);
     QVERIFY(recorder.boxes.isEmpty());
     QVERIFY(deviceConnected);
+}
+
+// The way out with a connection running: the worker is stopped and has left its thread, the device
+// is closed and the stored path removed before the event loop ends.
+void TestConnection::exitWithALiveConnectionJoinsTheWorker()
+{
+    connectAndReadOut();
+    QSettings usb(QString::fromLatin1(settingsOrganization), QString::fromLatin1(settingsAppUsb));
+    QVERIFY(usb.contains(QString::fromLatin1(settingsKeyPath)));
+    QPointer<DataCommunication> worker = mainWindow->currentWorker();
+    QVERIFY(worker);
+    QVERIFY(worker->isRunning());
+    bool workerFinished = false;
+    connect(worker, &QThread::finished, [&workerFinished] { workerFinished = true; });
+    shutDown();
+    QVERIFY(workerFinished);
+    QVERIFY(!deviceConnected);
+    QVERIFY(!deviceOpen);
+    QVERIFY(!backend->isOpen(processorPath));
+    usb.sync();
+    QVERIFY(!usb.contains(QString::fromLatin1(settingsKeyPath)));
 }
 
 QTEST_MAIN(TestConnection)
