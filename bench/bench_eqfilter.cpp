@@ -2,6 +2,7 @@
 // step, and for all sixteen channels on a repaint with every curve switched on.
 
 #include "mainwindow/eqfilter.h"
+#include "busychannels.h"
 #include "goalreporter.h"
 
 #include "model/devicemodel.h"
@@ -23,12 +24,7 @@ void fillBusyChannels()
     resetDeviceModel();
     for (int c = 0; c < outputChannelCount; ++c) {
         OutputChannelRecord &r = workingImage.outputs[c];
-        for (int k = 0; k < outputBandCount; ++k) {
-            r.bands[k].gain = quint16(480 + (k * 53 + c * 7) % 241);
-            if (r.bands[k].gain == 600)
-                r.bands[k].gain = 610;
-            r.bands[k].qIndex = quint16((k * 37 + c) % 296);
-        }
+        fillBusyBands(r, c);
         r.hpfFrequency = 80;
         r.hpfType = quint8(c % 3);
         r.hpfSlope = 7;

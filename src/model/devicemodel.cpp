@@ -67,15 +67,6 @@ namespace {
 
 constexpr quint8 defaultChannelTypes[outputChannelCount] = { 6, 12, 15, 18, 20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 22, 23 };
 
-template <std::size_t N, typename Record>
-void fillFromBytes(Record &record, const std::array<int, N> &bytes)
-{
-    static_assert(sizeof(Record) == N, "default table matches its record");
-    quint8 *out = recordBytes(record);
-    for (std::size_t i = 0; i < N; ++i)
-        out[i] = quint8(bytes[i]);
-}
-
 void setSystemDefaults(SystemBlock &s)
 {
     std::memset(&s, 0, sizeof s);
@@ -297,9 +288,9 @@ void resetDeviceModel()
 
     // The request frame's sync and start bytes are constants of the link's header.
 
-    fillFromBytes(workingImage.input, defaultMusicChannel);
+    fillFromTable(workingImage.input, defaultMusicChannel);
     for (OutputChannelRecord &c : workingImage.outputs)
-        fillFromBytes(c, defaultOutputChannel);
+        fillFromTable(c, defaultOutputChannel);
 
     for (int ch = 0; ch < outputChannelCount; ++ch) {
         setDefaultCrossover(ch);

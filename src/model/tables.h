@@ -18,6 +18,16 @@ extern const double frequencyGrid[frequencyGridSize];
 extern const std::array<int, 296> defaultOutputChannel;
 extern const std::array<int, 112> defaultMusicChannel;
 
+// Writes a default table into its record, one value per byte.
+template <std::size_t N, typename Record>
+void fillFromTable(Record &record, const std::array<int, N> &bytes)
+{
+    static_assert(sizeof(Record) == N, "default table matches its record");
+    auto *out = reinterpret_cast<unsigned char *>(&record);
+    for (std::size_t i = 0; i < N; ++i)
+        out[i] = static_cast<unsigned char>(bytes[i]);
+}
+
 // Channel types grouped by the speaker position they stand for in the car picture; the row index
 // is the picture family of the position buttons. Type 0 stands in no row.
 extern const std::array<std::vector<int>, 11> delayPositionGroups;

@@ -11,15 +11,6 @@ namespace {
 // Longest request frame the processor takes: a whole output channel.
 constexpr int maxRequestFrame = frameHeaderSize + int(sizeof(OutputChannelRecord)) + frameTrailerSize;
 
-template <std::size_t N, typename Record>
-void fillFromTable(Record &record, const std::array<int, N> &bytes)
-{
-    static_assert(sizeof(Record) == N, "table matches its record");
-    quint8 *out = recordBytes(record);
-    for (std::size_t i = 0; i < N; ++i)
-        out[i] = quint8(bytes[i]);
-}
-
 void setName(PresetImage &image, const char *name)
 {
     std::memset(image.name, 0, sizeof image.name);
