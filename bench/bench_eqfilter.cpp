@@ -1,7 +1,7 @@
 // How long the EQ graph takes to compute its curves: once for the current channel after a drag
 // step, and for all sixteen channels on a repaint with every curve switched on.
 
-#include "mainwindow/eqfilter.h"
+#include "mainwindow/eq/eqfilter.h"
 #include "busychannels.h"
 #include "goalreporter.h"
 

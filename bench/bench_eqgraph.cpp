@@ -2,8 +2,8 @@
 // carry out one drag step of a band point, both offscreen. A drag must keep pace with a 60 Hz
 // screen: one step and one repaint well inside 16 ms.
 
-#include "mainwindow/cdovstatic.h"
-#include "mainwindow/eqfilter.h"
+#include "mainwindow/eq/cdovstatic.h"
+#include "mainwindow/eq/eqfilter.h"
 #include "busychannels.h"
 #include "goalreporter.h"
 

@@ -4,7 +4,7 @@
 
 #include "simulatedlink.h"
 
-#include "deviceframe.h"
+#include "link/deviceframe.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

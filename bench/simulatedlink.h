@@ -3,10 +3,10 @@
 // A connection to the simulated processor in real time, for the link's benchmarks: the device
 // opened as the main window opens it, the worker started with the identification queued.
 
-#include "datacommunication.h"
-#include "framequeue.h"
-#include "hid_usbtool.h"
-#include "transportstate.h"
+#include "link/datacommunication.h"
+#include "link/framequeue.h"
+#include "link/hid_usbtool.h"
+#include "link/transportstate.h"
 #include "model/devicemodel.h"
 #include "simulator/simulatedhidbackend.h"
 

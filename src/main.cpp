@@ -1,7 +1,7 @@
-#include "devicemodel.h"
-#include "korrin.h"
+#include "model/devicemodel.h"
+#include "mainwindow/shell/korrin.h"
 #include "simulator/simulatorsetup.h"
-#include "startup.h"
+#include "mainwindow/shell/startup.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,6 +1,6 @@
-#include "delaydlg.h"
+#include "delay/delaydlg.h"
 
-#include "devicemodel.h"
+#include "model/devicemodel.h"
 
 DelayDlg::DelayDlg(QWidget *parent)
     : QDialog(parent)

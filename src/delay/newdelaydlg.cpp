@@ -1,4 +1,4 @@
-#include "newdelaydlg.h"
+#include "delay/newdelaydlg.h"
 
 NewDelayDlg::NewDelayDlg(QWidget *parent)
     : QDialog(parent)

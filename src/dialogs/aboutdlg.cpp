@@ -1,8 +1,8 @@
-#include "aboutdlg.h"
+#include "dialogs/aboutdlg.h"
 #include "ui_aboutdlg.h"
 
-#include "devicemodel.h"
-#include "theme.h"
+#include "model/devicemodel.h"
+#include "widgets/theme.h"
 
 #include <QMouseEvent>
 #include <QMutexLocker>

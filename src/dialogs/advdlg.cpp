@@ -1,4 +1,4 @@
-#include "advdlg.h"
+#include "dialogs/advdlg.h"
 
 AdvDlg::AdvDlg(QWidget *parent)
     : QDialog(parent)

@@ -1,4 +1,4 @@
-#include "inputsourcedlg.h"
+#include "dialogs/inputsourcedlg.h"
 
 InputSourceDlg::InputSourceDlg(QWidget *parent)
     : QWidget(parent)

@@ -1,8 +1,8 @@
-#include "loaddisplaydlg.h"
+#include "dialogs/loaddisplaydlg.h"
 #include "ui_loaddisplaydlg.h"
 
-#include "devicemodel.h"
-#include "theme.h"
+#include "model/devicemodel.h"
+#include "widgets/theme.h"
 
 #include <QPainter>
 #include <QPropertyAnimation>

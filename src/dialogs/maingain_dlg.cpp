@@ -1,4 +1,4 @@
-#include "maingain_dlg.h"
+#include "dialogs/maingain_dlg.h"
 
 MainGain_Dlg::MainGain_Dlg(QWidget *parent)
     : QWidget(parent)

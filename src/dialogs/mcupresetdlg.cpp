@@ -1,4 +1,4 @@
-#include "mcupresetdlg.h"
+#include "dialogs/mcupresetdlg.h"
 
 MCUPresetDlg::MCUPresetDlg(QWidget *parent)
     : QWidget(parent)

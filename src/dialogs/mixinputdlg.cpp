@@ -1,4 +1,4 @@
-#include "mixinputdlg.h"
+#include "dialogs/mixinputdlg.h"
 
 MixInputDlg::MixInputDlg(QWidget *parent)
     : QDialog(parent)

@@ -1,7 +1,7 @@
-#include "jsonpresetfile.h"
+#include "files/jsonpresetfile.h"
 
 #include "model/devicemodel.h"
-#include "scenescramble.h"
+#include "files/scenescramble.h"
 
 #include <QDateTime>
 #include <QFile>

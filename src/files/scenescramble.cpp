@@ -1,4 +1,4 @@
-#include "scenescramble.h"
+#include "files/scenescramble.h"
 
 #include <QtGlobal>
 

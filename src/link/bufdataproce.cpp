@@ -1,8 +1,8 @@
-#include "bufdataproce.h"
+#include "link/bufdataproce.h"
 
-#include "deviceframe.h"
-#include "hidbackend.h"
-#include "transportstate.h"
+#include "link/deviceframe.h"
+#include "link/hidbackend.h"
+#include "link/transportstate.h"
 
 #include "model/devicemodel.h"
 

@@ -1,11 +1,11 @@
-#include "datacommunication.h"
+#include "link/datacommunication.h"
 
-#include "bufdataproce.h"
-#include "deviceframe.h"
-#include "framequeue.h"
-#include "hidbackend.h"
-#include "linkclock.h"
-#include "transportstate.h"
+#include "link/bufdataproce.h"
+#include "link/deviceframe.h"
+#include "link/framequeue.h"
+#include "link/hidbackend.h"
+#include "link/linkclock.h"
+#include "link/transportstate.h"
 
 #include "model/conversions.h"
 #include "model/devicemodel.h"

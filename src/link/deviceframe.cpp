@@ -1,4 +1,4 @@
-#include "deviceframe.h"
+#include "link/deviceframe.h"
 
 #include <cstring>
 

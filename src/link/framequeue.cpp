@@ -1,4 +1,4 @@
-#include "framequeue.h"
+#include "link/framequeue.h"
 
 namespace {
 

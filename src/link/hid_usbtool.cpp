@@ -1,7 +1,7 @@
-#include "hid_usbtool.h"
+#include "link/hid_usbtool.h"
 
-#include "hidbackend.h"
-#include "transportstate.h"
+#include "link/hidbackend.h"
+#include "link/transportstate.h"
 
 #include "model/devicemodel.h"
 

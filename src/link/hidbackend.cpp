@@ -1,6 +1,6 @@
-#include "hidbackend.h"
+#include "link/hidbackend.h"
 
-#include "hidrawbackend.h"
+#include "link/hidrawbackend.h"
 
 #include <atomic>
 #include <memory>

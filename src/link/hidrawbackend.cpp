@@ -1,7 +1,7 @@
-#include "hidrawbackend.h"
+#include "link/hidrawbackend.h"
 
-#include "hidrawmonitor.h"
-#include "udevhidraw.h"
+#include "link/hidrawmonitor.h"
+#include "link/udevhidraw.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

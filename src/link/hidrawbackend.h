@@ -1,7 +1,7 @@
 #pragma once
 
-#include "hidbackend.h"
-#include "hidrawnode.h"
+#include "link/hidbackend.h"
+#include "link/hidrawnode.h"
 
 #include <QHash>
 #include <QMutex>

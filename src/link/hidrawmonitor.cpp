@@ -1,6 +1,6 @@
-#include "hidrawmonitor.h"
+#include "link/hidrawmonitor.h"
 
-#include "hidrawnode.h"
+#include "link/hidrawnode.h"
 
 #include <QSocketNotifier>
 

@@ -1,4 +1,4 @@
-#include "hidrawnode.h"
+#include "link/hidrawnode.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -3,7 +3,7 @@
 // One hidraw device as udev describes it, and the rules that turn such descriptions into the
 // link's device list. Kept apart from libudev so that the rules can be checked on fixture data.
 
-#include "hidbackend.h"
+#include "link/hidbackend.h"
 
 #include <QString>
 #include <QVector>

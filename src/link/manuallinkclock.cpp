@@ -1,4 +1,4 @@
-#include "manuallinkclock.h"
+#include "link/manuallinkclock.h"
 
 #include <QThread>
 

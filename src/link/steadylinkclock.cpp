@@ -1,4 +1,4 @@
-#include "steadylinkclock.h"
+#include "link/steadylinkclock.h"
 
 #include <QMutex>
 #include <QWaitCondition>

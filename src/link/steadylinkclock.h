@@ -1,6 +1,6 @@
 #pragma once
 
-#include "linkclock.h"
+#include "link/linkclock.h"
 
 // Real time from the monotonic system clock.
 class SteadyLinkClock : public LinkClock {

@@ -1,4 +1,4 @@
-#include "transportstate.h"
+#include "link/transportstate.h"
 
 int usbVendorId = 0x0483;
 int usbProductId = 0x5750;

@@ -4,7 +4,7 @@
 // reports in flight. Written by the GUI thread only (enumeration, open, close, reopen); the
 // communication worker reads the handles and the flags and uses the report buffers.
 
-#include "hidbackend.h"
+#include "link/hidbackend.h"
 
 #include <QtGlobal>
 

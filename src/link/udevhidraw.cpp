@@ -1,4 +1,4 @@
-#include "udevhidraw.h"
+#include "link/udevhidraw.h"
 
 #include <libudev.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hidrawnode.h"
+#include "link/hidrawnode.h"
 
 #include <QVector>
 

@@ -1,4 +1,4 @@
-#include "upgradestate.h"
+#include "link/upgradestate.h"
 
 std::atomic<int> upgradeMode { 0 };
 std::atomic<int> upgradeSession { 0 };

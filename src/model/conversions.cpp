@@ -1,7 +1,7 @@
-#include "conversions.h"
+#include "model/conversions.h"
 
-#include "devicemodel.h"
-#include "tables.h"
+#include "model/devicemodel.h"
+#include "model/tables.h"
 
 #include <QDir>
 #include <QTextCodec>

@@ -1,6 +1,6 @@
-#include "devicemodel.h"
+#include "model/devicemodel.h"
 
-#include "tables.h"
+#include "model/tables.h"
 
 #include <cstring>
 

@@ -7,7 +7,7 @@
 // Every access to the working records, the mirrors, userPresets, statusValues, deviceIdText and the
 // request flags, in either thread, holds commLock; never hold it across a HID read, write or wait.
 
-#include "records.h"
+#include "model/records.h"
 
 #include <QByteArray>
 #include <QMutex>

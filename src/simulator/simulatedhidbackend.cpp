@@ -1,4 +1,4 @@
-#include "simulatedhidbackend.h"
+#include "simulator/simulatedhidbackend.h"
 
 #include "link/hidrawnode.h"
 #include "link/linkclock.h"

@@ -5,7 +5,7 @@
 // a LinkClock, so that with a ManualLinkClock every time-out and every report latency passes in
 // virtual time.
 
-#include "simulatedprocessor.h"
+#include "simulator/simulatedprocessor.h"
 
 #include "link/hidbackend.h"
 

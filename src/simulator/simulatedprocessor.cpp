@@ -1,4 +1,4 @@
-#include "simulatedprocessor.h"
+#include "simulator/simulatedprocessor.h"
 
 #include "link/hidbackend.h"
 #include "model/devicemodel.h"

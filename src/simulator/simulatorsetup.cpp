@@ -1,6 +1,6 @@
-#include "simulatorsetup.h"
+#include "simulator/simulatorsetup.h"
 
-#include "simulatedhidbackend.h"
+#include "simulator/simulatedhidbackend.h"
 
 #include <QtGlobal>
 

@@ -1,4 +1,4 @@
-#include "comboboxdelegate.h"
+#include "widgets/comboboxdelegate.h"
 
 ComboBoxDelegate::ComboBoxDelegate(QObject *parent) : QStyledItemDelegate(parent) {
 }

@@ -1,8 +1,8 @@
-#include "comboxbtn.h"
+#include "widgets/comboxbtn.h"
 
-#include "comboboxdelegate.h"
+#include "widgets/comboboxdelegate.h"
 #include "model/conversions.h"
-#include "popuplineedit.h"
+#include "widgets/popuplineedit.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "mypushbutton.h"
+#include "widgets/mypushbutton.h"
 
 #include "model/conversions.h"
 #include "model/devicemodel.h"

@@ -1,4 +1,4 @@
-#include "numlabel.h"
+#include "widgets/numlabel.h"
 
 #include <QMouseEvent>
 

@@ -1,6 +1,6 @@
-#include "numspin.h"
+#include "widgets/numspin.h"
 
-#include "transportstate.h"
+#include "link/transportstate.h"
 #include "model/conversions.h"
 #include "model/devicemodel.h"
 #include "model/tables.h"

@@ -1,4 +1,4 @@
-#include "popuplineedit.h"
+#include "widgets/popuplineedit.h"
 
 #include <QPainter>
 

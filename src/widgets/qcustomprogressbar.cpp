@@ -1,4 +1,4 @@
-#include "qcustomprogressbar.h"
+#include "widgets/qcustomprogressbar.h"
 
 #include "model/devicemodel.h"
 

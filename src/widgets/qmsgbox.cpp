@@ -1,9 +1,9 @@
-#include "qmsgbox.h"
+#include "widgets/qmsgbox.h"
 #include "ui_qmsgbox.h"
 
-#include "conversions.h"
-#include "devicemodel.h"
-#include "theme.h"
+#include "model/conversions.h"
+#include "model/devicemodel.h"
+#include "widgets/theme.h"
 
 #include <QKeySequence>
 #include <QMouseEvent>

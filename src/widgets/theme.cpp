@@ -1,6 +1,6 @@
-#include "theme.h"
+#include "widgets/theme.h"
 
-#include "devicemodel.h"
+#include "model/devicemodel.h"
 
 #include <QApplication>
 #include <QFile>

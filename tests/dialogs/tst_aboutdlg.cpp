@@ -1,6 +1,6 @@
-#include "aboutdlg.h"
-#include "devicemodel.h"
-#include "theme.h"
+#include "dialogs/aboutdlg.h"
+#include "model/devicemodel.h"
+#include "widgets/theme.h"
 
 #include <QApplication>
 #include <QDir>

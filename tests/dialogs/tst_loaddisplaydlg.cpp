@@ -1,7 +1,7 @@
-#include "devicemodel.h"
-#include "loaddisplaydlg.h"
-#include "qcustomprogressbar.h"
-#include "theme.h"
+#include "model/devicemodel.h"
+#include "dialogs/loaddisplaydlg.h"
+#include "widgets/qcustomprogressbar.h"
+#include "widgets/theme.h"
 #include "../widgets/virtualtimeline.h"
 
 #include <QDir>

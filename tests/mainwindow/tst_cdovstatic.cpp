@@ -1,8 +1,8 @@
-#include "mainwindow/cdovstatic.h"
+#include "mainwindow/eq/cdovstatic.h"
 
-#include "circlewidget.h"
+#include "widgets/circlewidget.h"
 #include "kitpictures.h"
-#include "mainwindow/eqfilter.h"
+#include "mainwindow/eq/eqfilter.h"
 #include "model/conversions.h"
 #include "model/devicemodel.h"
 

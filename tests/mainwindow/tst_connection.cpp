@@ -2,15 +2,15 @@
 // connecting at start and by the button, the read-out under the loading overlay, the status
 // adoption, hot-plug, and every way a connection ends with its message.
 
-#include "aboutdlg.h"
-#include "conversions.h"
-#include "devicemodel.h"
-#include "korrin.h"
-#include "loaddisplaydlg.h"
+#include "dialogs/aboutdlg.h"
+#include "model/conversions.h"
+#include "model/devicemodel.h"
+#include "mainwindow/shell/korrin.h"
+#include "dialogs/loaddisplaydlg.h"
 #include "msgboxanswer.h"
-#include "mypushbutton.h"
-#include "qcustomprogressbar.h"
-#include "theme.h"
+#include "widgets/mypushbutton.h"
+#include "widgets/qcustomprogressbar.h"
+#include "widgets/theme.h"
 #include "../widgets/virtualtimeline.h"
 
 #include "link/datacommunication.h"

@@ -1,4 +1,4 @@
-#include "mainwindow/eqfilter.h"
+#include "mainwindow/eq/eqfilter.h"
 
 #include "eqreference.h"
 #include "model/conversions.h"

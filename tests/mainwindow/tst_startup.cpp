@@ -1,6 +1,6 @@
-#include "devicemodel.h"
-#include "setlanguage.h"
-#include "startup.h"
+#include "model/devicemodel.h"
+#include "mainwindow/menus/setlanguage.h"
+#include "mainwindow/shell/startup.h"
 
 #include <QDir>
 #include <QSettings>

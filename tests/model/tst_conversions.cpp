@@ -1,5 +1,5 @@
-#include "conversions.h"
-#include "tables.h"
+#include "model/conversions.h"
+#include "model/tables.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-#include "devicemodel.h"
-#include "tables.h"
+#include "model/devicemodel.h"
+#include "model/tables.h"
 
 #include <QtTest>
 

@@ -8,7 +8,7 @@
 //     QCOMPARE(functionThatAsks(), expected);
 //     QCOMPARE(answerer.texts, QStringList{"..."});
 
-#include "qmsgbox.h"
+#include "widgets/qmsgbox.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "circlewidget.h"
+#include "widgets/circlewidget.h"
 
 #include "kitpictures.h"
 #include "virtualtimeline.h"

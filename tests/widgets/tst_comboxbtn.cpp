@@ -1,6 +1,6 @@
-#include "comboboxdelegate.h"
-#include "comboxbtn.h"
-#include "popuplineedit.h"
+#include "widgets/comboboxdelegate.h"
+#include "widgets/comboxbtn.h"
+#include "widgets/popuplineedit.h"
 
 #include "kitpictures.h"
 

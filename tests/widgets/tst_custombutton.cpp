@@ -1,4 +1,4 @@
-#include "custombutton.h"
+#include "widgets/custombutton.h"
 
 #include "virtualtimeline.h"
 

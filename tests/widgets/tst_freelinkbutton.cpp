@@ -1,4 +1,4 @@
-#include "freelinkbutton.h"
+#include "widgets/freelinkbutton.h"
 
 #include "model/devicemodel.h"
 

@@ -1,5 +1,5 @@
 #include "model/devicemodel.h"
-#include "mypushbutton.h"
+#include "widgets/mypushbutton.h"
 
 #include <QImage>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
-#include "transportstate.h"
+#include "link/transportstate.h"
 #include "model/devicemodel.h"
-#include "numspin.h"
+#include "widgets/numspin.h"
 
 #include <QAbstractButton>
 #include <QApplication>

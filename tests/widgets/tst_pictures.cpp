@@ -1,8 +1,8 @@
 // Every picture a window asks for, under the path the window builds, with the size it must have.
 // The list is written from the picture inventory, independently of the generator's own table, so
 // a misspelt or missized picture fails here before any window shows an empty button.
-#include "devicemodel.h"
-#include "theme.h"
+#include "model/devicemodel.h"
+#include "widgets/theme.h"
 
 #include <QDir>
 #include <QDirIterator>

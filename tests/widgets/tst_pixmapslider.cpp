@@ -1,4 +1,4 @@
-#include "pixmapslider.h"
+#include "widgets/pixmapslider.h"
 
 #include "kitpictures.h"
 

@@ -1,8 +1,8 @@
 #include "msgboxanswer.h"
 
-#include "devicemodel.h"
-#include "qmsgbox.h"
-#include "theme.h"
+#include "model/devicemodel.h"
+#include "widgets/qmsgbox.h"
+#include "widgets/theme.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "devicemodel.h"
-#include "theme.h"
+#include "model/devicemodel.h"
+#include "widgets/theme.h"
 
 #include <QApplication>
 #include <QFile>

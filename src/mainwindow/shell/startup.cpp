@@ -1,8 +1,8 @@
-#include "startup.h"
+#include "mainwindow/shell/startup.h"
 
-#include "devicemodel.h"
-#include "setlanguage.h"
-#include "theme.h"
+#include "model/devicemodel.h"
+#include "mainwindow/menus/setlanguage.h"
+#include "widgets/theme.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "eqfilter.h"
+#include "mainwindow/eq/eqfilter.h"
 
 #include "model/conversions.h"
 #include "model/devicemodel.h"

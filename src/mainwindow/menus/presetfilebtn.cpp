@@ -1,4 +1,4 @@
-#include "presetfilebtn.h"
+#include "mainwindow/menus/presetfilebtn.h"
 
 PresetFileBtn::PresetFileBtn(QWidget *parent)
     : QPushButton(parent)

@@ -1,4 +1,4 @@
-#include "optionsmenubtn.h"
+#include "mainwindow/menus/optionsmenubtn.h"
 
 OptionsMenuBtn::OptionsMenuBtn(QWidget *parent)
     : QPushButton(parent)

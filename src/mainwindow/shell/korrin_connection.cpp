@@ -2,20 +2,20 @@
 // each connection and its wiring, the end of a connection with its message, hot-plug, and the
 // adoption of the processor's status into the model.
 
-#include "korrin.h"
+#include "mainwindow/shell/korrin.h"
 #include "ui_korrin.h"
 
-#include "datacommunication.h"
-#include "deviceframe.h"
-#include "devicemodel.h"
-#include "hidbackend.h"
-#include "inputsourcedlg.h"
-#include "loaddisplaydlg.h"
-#include "maingain_dlg.h"
-#include "mixinputdlg.h"
-#include "qmsgbox.h"
-#include "transportstate.h"
-#include "upgradestate.h"
+#include "link/datacommunication.h"
+#include "link/deviceframe.h"
+#include "model/devicemodel.h"
+#include "link/hidbackend.h"
+#include "dialogs/inputsourcedlg.h"
+#include "dialogs/loaddisplaydlg.h"
+#include "dialogs/maingain_dlg.h"
+#include "dialogs/mixinputdlg.h"
+#include "widgets/qmsgbox.h"
+#include "link/transportstate.h"
+#include "link/upgradestate.h"
 
 #include <QMutexLocker>
 #include <QPropertyAnimation>

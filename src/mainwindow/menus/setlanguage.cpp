@@ -1,4 +1,4 @@
-#include "setlanguage.h"
+#include "mainwindow/menus/setlanguage.h"
 
 #include <QCoreApplication>
 #include <QTranslator>

@@ -1,7 +1,7 @@
-#include "cdovstatic.h"
+#include "mainwindow/eq/cdovstatic.h"
 
-#include "circlewidget.h"
-#include "eqfilter.h"
+#include "widgets/circlewidget.h"
+#include "mainwindow/eq/eqfilter.h"
 #include "model/conversions.h"
 #include "model/devicemodel.h"
 

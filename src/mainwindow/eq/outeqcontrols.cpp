@@ -1,4 +1,4 @@
-#include "outeqcontrols.h"
+#include "mainwindow/eq/outeqcontrols.h"
 
 OutEQControls::OutEQControls(QWidget *parent)
     : QWidget(parent), channel(0), band(0)

@@ -1,4 +1,4 @@
-#include "channel_linedlg.h"
+#include "mainwindow/eq/channel_linedlg.h"
 
 Channel_LineDlg::Channel_LineDlg(QWidget *parent)
     : QWidget(parent)

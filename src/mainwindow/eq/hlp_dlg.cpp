@@ -1,4 +1,4 @@
-#include "hlp_dlg.h"
+#include "mainwindow/eq/hlp_dlg.h"
 
 HLP_Dlg::HLP_Dlg(QWidget *parent)
     : QWidget(parent)

@@ -1,4 +1,4 @@
-#include "ch_outroute.h"
+#include "mainwindow/channel/ch_outroute.h"
 
 CH_OutRoute::CH_OutRoute(QWidget *parent)
     : QWidget(parent), channel(0)

@@ -1,6 +1,6 @@
-#include "channeltypenames.h"
+#include "mainwindow/channel/channeltypenames.h"
 
-#include "devicemodel.h"
+#include "model/devicemodel.h"
 
 #include <QCoreApplication>
 

@@ -4,7 +4,7 @@
 // picture. It owns every panel, places each at its fixed rectangle, wires their signals to its own
 // slots and refreshes them all from the device model.
 
-#include "hid_usbtool.h"
+#include "link/hid_usbtool.h"
 
 #include <QDialog>
 #include <QList>
