@@ -24,3 +24,13 @@ void DelayDlg::BindPositionButtons()
 void DelayDlg::RetranslateDelayDlg()
 {
 }
+
+void DelayDlg::refreshFromModel()
+{
+    BindPositionButtons();
+}
+
+void DelayDlg::retranslate()
+{
+    RetranslateDelayDlg();
+}

@@ -12,3 +12,13 @@ void InputSourceDlg::RefreshFromModel()
 void InputSourceDlg::RetranslateTexts()
 {
 }
+
+void InputSourceDlg::refreshFromModel()
+{
+    RefreshFromModel();
+}
+
+void InputSourceDlg::retranslate()
+{
+    RetranslateTexts();
+}

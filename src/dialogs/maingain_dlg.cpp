@@ -12,3 +12,18 @@ void MainGain_Dlg::RefreshFromModel()
 void MainGain_Dlg::RetranslateTexts()
 {
 }
+
+void MainGain_Dlg::refreshFromModel()
+{
+    RefreshFromModel();
+}
+
+void MainGain_Dlg::retranslate()
+{
+    RetranslateTexts();
+}
+
+QList<NumSpin *> MainGain_Dlg::focusFields(bool) const
+{
+    return {};
+}

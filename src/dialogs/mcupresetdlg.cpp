@@ -8,3 +8,12 @@ MCUPresetDlg::MCUPresetDlg(QWidget *parent)
 void MCUPresetDlg::RetranslateTexts()
 {
 }
+
+void MCUPresetDlg::refreshFromModel()
+{
+}
+
+void MCUPresetDlg::retranslate()
+{
+    RetranslateTexts();
+}

@@ -15,3 +15,13 @@ void MixInputDlg::InitMixData()
 void MixInputDlg::RetranslateTexts()
 {
 }
+
+void MixInputDlg::refreshFromModel()
+{
+    InitMixData();
+}
+
+void MixInputDlg::retranslate()
+{
+    RetranslateTexts();
+}

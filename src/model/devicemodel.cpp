@@ -41,7 +41,7 @@ quint8 suppressDataErrorBox;
 int language;
 quint8 presetNameEntry[14];
 QString channelTypeNames[channelTypeCount];
-QObject *mainWindowInstance = nullptr;
+MainWindowSeam *mainWindowInstance = nullptr;
 QObject *delayDlgInstance = nullptr;
 int delayDisplayUnit = 4;
 int soundTemperature = 75;

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+class MainWindowSeam;
 class QObject;
 
 // --- Instances ---------------------------------------------------------------------------------
@@ -60,7 +61,7 @@ extern quint8 suppressDataErrorBox;
 extern int language;                    // 1 English, 2 Chinese
 extern quint8 presetNameEntry[14];
 extern QString channelTypeNames[channelTypeCount];
-extern QObject *mainWindowInstance;
+extern MainWindowSeam *mainWindowInstance;
 extern QObject *delayDlgInstance;
 extern int delayDisplayUnit;            // 4 ms, 5 cm, 6 inch
 extern int soundTemperature;            // speed of sound = 331 + 0.6 x (code - 50) m/s

@@ -42,3 +42,18 @@ void CH_OutRoute::applyDelayUnit()
 void CH_OutRoute::retranslateStrip()
 {
 }
+
+void CH_OutRoute::refreshFromModel()
+{
+    refreshStrip();
+}
+
+void CH_OutRoute::retranslate()
+{
+    retranslateStrip();
+}
+
+QList<NumSpin *> CH_OutRoute::focusFields(bool) const
+{
+    return {};
+}

@@ -4,13 +4,19 @@
 // window. It holds its place and takes the calls the window makes; its controls come with the strip
 // editor.
 
+#include "widgets/editorpanel.h"
+
 #include <QWidget>
 
-class CH_OutRoute : public QWidget {
+class CH_OutRoute : public QWidget, public EditorPanel {
     Q_OBJECT
 
 public:
     explicit CH_OutRoute(QWidget *parent = nullptr);
+
+    void refreshFromModel() override;
+    void retranslate() override;
+    QList<NumSpin *> focusFields(bool geqMode) const override;
 
     void setChannel(int channel);
     int outputChannel() const { return channel; }

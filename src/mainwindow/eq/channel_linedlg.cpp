@@ -10,3 +10,7 @@ Channel_LineDlg::Channel_LineDlg(QWidget *parent)
 void Channel_LineDlg::retranslate()
 {
 }
+
+void Channel_LineDlg::refreshFromModel()
+{
+}

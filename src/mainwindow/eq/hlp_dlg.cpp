@@ -16,3 +16,18 @@ void HLP_Dlg::showFilterHandleValue(int)
 void HLP_Dlg::retranslateCrossover()
 {
 }
+
+void HLP_Dlg::refreshFromModel()
+{
+    refreshCrossover();
+}
+
+void HLP_Dlg::retranslate()
+{
+    retranslateCrossover();
+}
+
+QList<NumSpin *> HLP_Dlg::focusFields(bool) const
+{
+    return {};
+}

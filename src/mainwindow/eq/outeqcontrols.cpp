@@ -1,5 +1,9 @@
 #include "mainwindow/eq/outeqcontrols.h"
 
+#include "model/devicemodel.h"
+
+#include <QMutexLocker>
+
 OutEQControls::OutEQControls(QWidget *parent)
     : QWidget(parent), channel(0), band(0)
 {
@@ -28,4 +32,25 @@ void OutEQControls::focusGainSpin()
 
 void OutEQControls::updateBypassButton()
 {
+}
+
+void OutEQControls::refreshFromModel()
+{
+    bool graphic;
+    {
+        QMutexLocker locker(&commLock);
+        graphic = workingImage.outputs[currentOutputChannel].geqMode != 0;
+    }
+    channel = currentOutputChannel;
+    refreshBand();
+    setFreqQEditable(!graphic);
+}
+
+void OutEQControls::retranslate()
+{
+}
+
+QList<NumSpin *> OutEQControls::focusFields(bool) const
+{
+    return {};
 }

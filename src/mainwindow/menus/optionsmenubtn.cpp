@@ -9,3 +9,12 @@ OptionsMenuBtn::OptionsMenuBtn(QWidget *parent)
 void OptionsMenuBtn::retranslateMenu()
 {
 }
+
+void OptionsMenuBtn::refreshFromModel()
+{
+}
+
+void OptionsMenuBtn::retranslate()
+{
+    retranslateMenu();
+}

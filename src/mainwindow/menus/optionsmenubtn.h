@@ -4,13 +4,18 @@
 // service entries. It holds its place and takes the calls the window makes; its menu comes with the
 // options.
 
+#include "widgets/editorpanel.h"
+
 #include <QPushButton>
 
-class OptionsMenuBtn : public QPushButton {
+class OptionsMenuBtn : public QPushButton, public EditorPanel {
     Q_OBJECT
 
 public:
     explicit OptionsMenuBtn(QWidget *parent = nullptr);
+
+    void refreshFromModel() override;
+    void retranslate() override;
 
     void retranslateMenu();
 };

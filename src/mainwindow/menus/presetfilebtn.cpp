@@ -17,3 +17,12 @@ void PresetFileBtn::retranslateMenu()
 void PresetFileBtn::SaveAllPresetFile()
 {
 }
+
+void PresetFileBtn::refreshFromModel()
+{
+}
+
+void PresetFileBtn::retranslate()
+{
+    retranslateMenu();
+}

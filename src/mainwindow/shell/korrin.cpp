@@ -1,6 +1,8 @@
 #include "mainwindow/shell/korrin.h"
 #include "ui_korrin.h"
 
+#include "mainwindow/connection/deviceconnection.h"
+#include "model/linkrule.h"
 #include "dialogs/advdlg.h"
 #include "mainwindow/channel/ch_outroute.h"
 #include "mainwindow/eq/channel_linedlg.h"
@@ -43,11 +45,6 @@ namespace {
 
 constexpr int topBandHeight = 29;       // a left press on this row or above it moves the window
 constexpr int fadeOutMs = 1000;
-constexpr int localChangeMs = 1000;
-// How long the way out waits for the worker's transaction under way, then again once the device
-// is closed under it.
-constexpr unsigned long workerStopWaitMs = 2000;
-constexpr unsigned long workerCloseWaitMs = 1000;
 
 void setWhiteTextFace(myPushButton *button, const QString &normal, const QString &hover,
                       const QString &selected, const QString &selectedHover)
@@ -73,6 +70,7 @@ Korrin::Korrin(QWidget *parent)
       mixerPanel(nullptr),
       ui(new Ui_Korrin),
       loadingOverlay(nullptr),
+      connection(nullptr),
       devicePresetPanel(nullptr),
       bandColumns{},
       inputSourcePanel(nullptr),
@@ -83,7 +81,6 @@ Korrin::Korrin(QWidget *parent)
       delayDialog(nullptr),
       advancedDialog(nullptr),
       passwordDialog(nullptr),
-      localChangeTimer(nullptr),
       lockOverlay(nullptr),
       dragging(false),
       bypassAllowed(false),
@@ -115,8 +112,9 @@ Korrin::~Korrin()
 void Korrin::setupMainWindow()
 {
     ui->setupUi(this);
+    connection = new DeviceConnection(this);
     // A path left behind by a run that ended abnormally must not lock the device.
-    usbTool.UnlockUsbPath();
+    connection->usb().UnlockUsbPath();
     readFirmwareFileSettings();
     retranslateChannelTypeNames();
     connect(languageInstance(), &SetLanguage::LanguageChaned, this,
@@ -129,13 +127,10 @@ void Korrin::setupMainWindow()
     // Native from here on, so that the window has its platform handle before anything asks for it.
     winId();
     mainWindowInstance = this;
-    usbTool.RegisterUsbNotify();
+    connection->usb().RegisterUsbNotify();
 
     ui->QB_File_Menu->setDeviceActionsEnabled(false);
     loadButtonPixmaps();
-
-    localChangeTimer = new QTimer(this);
-    connect(localChangeTimer, &QTimer::timeout, this, [this] { onLocalChangeTimeout(); });
 
     setWhiteTextFace(ui->QBtn_LinkUSB, themeButtonPath + QLatin1String("LinkUSB_Normal"),
                      themeButtonPath + QLatin1String("LinkUSB_Focus"),
@@ -145,10 +140,11 @@ void Korrin::setupMainWindow()
     ui->QBtn_LinkUSB->setTextTopOffset(-1);
 
     createPanels();
+    buildPanelTable();
     disableAutoDefaultButtons();
     buildFocusLists();
     scaleAndCentre();
-    setupConnectionControl();
+    setupConnection();
 
     // Every way out of the event loop, the end of the session included, passes here.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { shutDownSession(); });
@@ -227,6 +223,26 @@ void Korrin::createPanels()
 
     loadingOverlay = new LoadDisplayDlg(nullptr);
     loadingOverlay->hide();
+    connection->setLoadingOverlay(loadingOverlay);
+}
+
+// Where each panel stands in the full refresh, the language switch and the focus order.
+void Korrin::buildPanelTable()
+{
+    using Row = PanelTable::Row;
+    const auto one = [](EditorPanel *panel) { return QVector<EditorPanel *>{ panel }; };
+    //           panels                                   refresh  strips  translate  focus
+    panels.add(Row{ one(ui->QB_File_Menu),                      0, false,  1,         0 });
+    panels.add(Row{ one(ui->QB_Option_Menu),                    0, false,  2,         0 });
+    panels.add(Row{ PanelTable::group(strips),                  1, true,   3,         4 });
+    panels.add(Row{ one(masterVolumePanel),                     2, true,   4,         1 });
+    panels.add(Row{ one(inputSourcePanel),                      3, true,   8,         0 });
+    panels.add(Row{ PanelTable::group(bandColumns),             4, false,  0,         3 });
+    panels.add(Row{ one(crossoverPanel),                        5, false,  5,         2 });
+    panels.add(Row{ one(mixerPanel),                            6, false,  10,        0 });
+    panels.add(Row{ one(speakerPositionPanel),                  7, false,  9,         0 });
+    panels.add(Row{ one(curveSelector),                         0, false,  6,         0 });
+    panels.add(Row{ one(devicePresetPanel),                     0, false,  7,         0 });
 }
 
 void Korrin::setupTopBarFaces()
@@ -281,34 +297,15 @@ void Korrin::disableAutoDefaultButtons()
 
 void Korrin::buildFocusLists()
 {
-    focusList.clear();
-    if (const auto spins = masterVolumePanel->findChildren<NumSpin *>(); !spins.isEmpty())
-        focusList.append(spins.first());
-    focusList.append(crossoverPanel->findChildren<NumSpin *>());
-
-    bandBlockStart = focusList.size();
+    focusList = panels.focusFields(geqMode);
+    // The band block follows the master-volume field and the crossover's two frequencies.
+    bandBlockStart = int(masterVolumePanel->focusFields(geqMode).size()
+                         + crossoverPanel->focusFields(geqMode).size());
     bandBlockEnd = bandBlockStart + 93;
     firstQField = bandBlockStart + 1;
     firstGainField = bandBlockStart + 2;
     lastFreqField = bandBlockStart + 90;
     lastQField = bandBlockStart + 91;
-
-    const auto appendNamed = [this](QWidget *panel, const char *name) {
-        if (NumSpin *spin = panel->findChild<NumSpin *>(QLatin1String(name)))
-            focusList.append(spin);
-    };
-    for (OutEQControls *column : bandColumns) {
-        if (!geqMode) {
-            appendNamed(column, "QSpin_Freq");
-            appendNamed(column, "QSpin_EQBW");
-        }
-        appendNamed(column, "QSpin_EQDB");
-    }
-    for (CH_OutRoute *strip : strips) {
-        appendNamed(strip, "QSpin_CH_Gain");
-        appendNamed(strip, "QSP_Phase");
-        appendNamed(strip, "QSpin_CH_Delay");
-    }
 }
 
 void Korrin::configureGraph()
@@ -345,21 +342,7 @@ void Korrin::refreshFromModel(bool keepStrips)
         buildFocusLists();
 
     updateLockOverlay();
-
-    if (!keepStrips) {
-        for (CH_OutRoute *strip : strips)
-            strip->refreshStrip();
-        masterVolumePanel->RefreshFromModel();
-        inputSourcePanel->RefreshFromModel();
-    }
-    for (OutEQControls *column : bandColumns) {
-        column->channel = currentOutputChannel;
-        column->refreshBand();
-        column->setFreqQEditable(!geqMode);
-    }
-    crossoverPanel->refreshCrossover();
-    mixerPanel->InitMixData();
-    speakerPositionPanel->BindPositionButtons();
+    panels.refreshFromModel(keepStrips);
     SLOT_CheckEQByPass();
     if (!keepStrips)
         ui->QOutputEQ_Map->refreshCurve(-1);
@@ -380,18 +363,8 @@ void Korrin::retranslateMainWindow()
     ui->QBtn_DelayDlg->setButtonTexts(tr("延时"), QString());
     ui->QBtn_Mixer->setButtonTexts(tr("混音"), tr("EQ"));
     ui->QBtn_entry->setButtonTexts(tr("加密"), tr("解密"));
-    ui->QB_File_Menu->retranslateMenu();
-    ui->QB_Option_Menu->retranslateMenu();
     lockOverlay->setText(tr("数据已加密"));
-    for (CH_OutRoute *strip : strips)
-        strip->retranslateStrip();
-    masterVolumePanel->RetranslateTexts();
-    crossoverPanel->retranslateCrossover();
-    curveSelector->retranslate();
-    devicePresetPanel->RetranslateTexts();
-    inputSourcePanel->RetranslateTexts();
-    speakerPositionPanel->RetranslateDelayDlg();
-    mixerPanel->RetranslateTexts();
+    panels.retranslate();
     ui->retranslateUi(this);
     if (deviceConnected)
         SLOT_Show_CurEffName();
@@ -402,32 +375,72 @@ void Korrin::retranslateMainWindow()
 
 void Korrin::highlightLinkGroup(int channel)
 {
-    const int group = linkGroups[channel];
-    for (int i = 0; i < outputChannelCount; ++i) {
-        if (i != channel && group != 0 && linkGroups[i] == group)
-            strips[i]->setSelected(true);
-    }
+    for (int partner : LinkPartners(channel))
+        strips[partner]->setSelected(true);
 }
 
 void Korrin::unhighlightLinkGroup(int channel)
 {
-    const int group = linkGroups[channel];
+    for (int partner : LinkPartners(channel))
+        strips[partner]->setSelected(false);
+}
+
+void Korrin::highlightCurrentLinkGroup()
+{
+    const int current = currentOutputChannel;
+    const LinkPartners partners(current);
     for (int i = 0; i < outputChannelCount; ++i) {
-        if (i != channel && group != 0 && linkGroups[i] == group)
-            strips[i]->setSelected(false);
+        if (i == current)
+            partners.isEmpty() ? strips[i]->update() : strips[i]->setSelected(true);
+        else
+            strips[i]->setSelected(partners.contains(i));
     }
+}
+
+void Korrin::unlinkAll()
+{
+    unhighlightLinkGroup(currentOutputChannel);
+    clearLinkGroups();
+    for (CH_OutRoute *strip : strips) {
+        strip->setTypeLocked(false);
+        strip->update();
+        strip->repaintLinkButton();
+    }
+}
+
+void Korrin::selectOutputChannel(int channel)
+{
+    if (channel < 0 || channel >= outputChannelCount)
+        return;
+    strips[currentOutputChannel]->setSelected(false);
+    unhighlightLinkGroup(currentOutputChannel);
+    currentOutputChannel = channel;
+    strips[channel]->setSelected(true);
+    highlightLinkGroup(channel);
+    // The band stays current, but no column is highlighted until the next band edit.
+    if (currentEqBand >= 0 && currentEqBand < outputBandCount)
+        bandColumns[currentEqBand]->setHighlighted(false);
+    configureGraph();
+    refreshFromModel(true);
+}
+
+void Korrin::refreshChannelStrip(int channel)
+{
+    if (channel >= 0 && channel < outputChannelCount)
+        strips[channel]->refreshStrip();
 }
 
 void Korrin::startLocalChangeTimer()
 {
-    localChangePending = 1;
-    localChangeTimer->start(localChangeMs);
+    connection->startLocalChangeTimer();
 }
 
-void Korrin::onLocalChangeTimeout()
+void Korrin::openAdvancedDialog()
 {
-    localChangeTimer->stop();
-    localChangePending = 0;
+    advancedDialog = new AdvDlg(nullptr);
+    advancedDialog->exec();
+    advancedDialog->deleteLater();
+    advancedDialog = nullptr;
 }
 
 void Korrin::SLOT_Show_CurEffName()
@@ -478,32 +491,7 @@ void Korrin::shutDownSession()
     if (sessionShutDown)
         return;
     sessionShutDown = true;
-    stopWorkerForExit();
-    usbTool.CloseUsbDevice();
-    usbTool.UnlockUsbPath();
-}
-
-// A stopped worker finishes the transaction it is in; it must have left the device handle and the
-// frame queues before the next connection opens them. After the close that ended its connection
-// this takes milliseconds.
-void Korrin::waitForPreviousWorker()
-{
-    if (worker && worker->isRunning()) {
-        worker->StopCommunication();
-        worker->wait(workerStopWaitMs);
-    }
-}
-
-void Korrin::stopWorkerForExit()
-{
-    if (!worker || !worker->isRunning())
-        return;
-    worker->StopCommunication();
-    if (!worker->wait(workerStopWaitMs)) {
-        // Closing the device ends the worker's wait on it.
-        usbTool.CloseUsbDevice();
-        worker->wait(workerCloseWaitMs);
-    }
+    connection->shutDown();
 }
 
 void Korrin::SLOT_UpdateLink_CHGain(int mRouteID)
@@ -539,11 +527,9 @@ void Korrin::SLOT_UpdateEQData(int mEQ_Num, bool updateEQMap)
     if (mEQ_Num < 0)
         return;
     SLOT_CheckEQByPass();
-    const int channel = currentOutputChannel;
-    for (int i = 0; i < outputChannelCount; ++i) {
-        if (i == channel || (linkGroups[channel] != 0 && linkGroups[i] == linkGroups[channel]))
-            strips[i]->refreshPhaseSpin();
-    }
+    strips[currentOutputChannel]->refreshPhaseSpin();
+    for (int partner : LinkPartners(currentOutputChannel))
+        strips[partner]->refreshPhaseSpin();
     if (updateEQMap) {
         ui->QOutputEQ_Map->refreshCurve(mEQ_Num);
     } else {
@@ -662,5 +648,130 @@ void Korrin::closeEvent(QCloseEvent *event)
 
 DataCommunication *Korrin::currentWorker() const
 {
-    return worker;
+    return connection->currentWorker();
+}
+
+// --- Connection: the rules live in DeviceConnection; these are the window's answers -----------
+
+void Korrin::setupConnection()
+{
+    connect(connection, &DeviceConnection::sessionStarting, this, [this] {
+        ui->QB_File_Menu->setDeviceActionsEnabled(true);
+        ui->QBtn_LinkUSB->setSelectState(true, true);
+    });
+    connect(connection, &DeviceConnection::sessionEnding, this, [this] {
+        ui->QBtn_LinkUSB->setSelectState(false, true);
+        ui->QB_File_Menu->setDeviceActionsEnabled(false);
+    });
+    connect(connection, &DeviceConnection::sessionEnded, this, [this] {
+        ui->QLabel_CurEffName->clear();
+        update();
+    });
+    connect(connection, &DeviceConnection::workerClosed, this,
+            QOverload<>::of(&Korrin::SLOT_USB_UnLink));
+    connect(connection, &DeviceConnection::readOutFinished, this, &Korrin::SLOT_ReDataOver);
+    connect(connection, &DeviceConnection::statusAnswered, this, &Korrin::SLOT_ReLampDataOver);
+    connect(connection, &DeviceConnection::wholeDeviceRead, ui->QB_File_Menu,
+            &PresetFileBtn::SaveAllPresetFile);
+    connect(connection, &DeviceConnection::sceneNameChanged, this, &Korrin::SLOT_Show_CurEffName);
+    connect(connection, &DeviceConnection::presetFileSent, this, &Korrin::SLOT_PresetFile_Func);
+}
+
+void Korrin::on_QBtn_LinkUSB_clicked()
+{
+    // The button is selected exactly while a connection runs.
+    SLOT_LinkUSB_Func(!ui->QBtn_LinkUSB->selectState());
+}
+
+void Korrin::SLOT_LinkUSB_Func(bool mFlag)
+{
+    if (mFlag)
+        connection->connectToDevice(false);
+    else
+        SLOT_USB_UnLink(true);
+}
+
+void Korrin::SLOT_AutoConnectUSB()
+{
+    connection->connectToDevice(true);
+}
+
+void Korrin::SLOT_USB_UnLink()
+{
+    if (connection->isStaleWorker(sender()))
+        return;
+    SLOT_USB_UnLink(true);
+}
+
+void Korrin::SLOT_USB_UnLink(bool mShowDlg)
+{
+    connection->disconnectDevice(mShowDlg);
+}
+
+void Korrin::SLOT_showProcessBar()
+{
+    if (connection->isStaleWorker(sender()))
+        return;
+    connection->runLoadingOverlay();
+}
+
+void Korrin::SLOT_PresetFile_Func(bool mFlag)
+{
+    if (connection->isStaleWorker(sender()))
+        return;
+    SLOT_showProcessBar();
+    if (mFlag)
+        refreshFromModel(false);
+}
+
+void Korrin::SLOT_ReDataOver()
+{
+    if (connection->isStaleWorker(sender()))
+        return;
+    // A fresh read-out starts without links and delay groups.
+    unlinkAll();
+    refreshFromModel(false);
+    if (deviceConnected)
+        SLOT_Show_CurEffName();
+}
+
+void Korrin::SLOT_ReLampDataOver()
+{
+    if (connection->isStaleWorker(sender()))
+        return;
+    const DeviceConnection::StatusChanges changed = connection->adoptStatus();
+    if (changed.inputSource) {
+        masterVolumePanel->RefreshFromModel();
+        inputSourcePanel->RefreshFromModel();
+        mixerPanel->InitMixData();
+    }
+    if (changed.mixerSource)
+        inputSourcePanel->RefreshFromModel();
+    if (changed.masterVolume)
+        masterVolumePanel->RefreshFromModel();
+}
+
+// The firmware connection, its progress window and its reopen come with the upgrade dialogs.
+void Korrin::showUpgradeProgress()
+{
+}
+
+void Korrin::OpenUpdateHex_Usb_Connect()
+{
+}
+
+void Korrin::SLOT_UpData_ReOpenUSB()
+{
+}
+
+void Korrin::SLOT_Close_UpdateHex_Func()
+{
+}
+
+void Korrin::SLOT_SetHexPersent(int)
+{
+}
+
+void Korrin::SLOT_SetHexProcess(QString)
+{
 }

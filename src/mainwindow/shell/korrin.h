@@ -2,21 +2,22 @@
 
 // The editor's one main window: a frameless, fixed-layout 1280 x 730 window drawn over a background
 // picture. It owns every panel, places each at its fixed rectangle, wires their signals to its own
-// slots and refreshes them all from the device model.
+// slots and refreshes them all from the device model. Panels and dialogs reach it through its seam.
 
-#include "link/hid_usbtool.h"
+#include "mainwindow/shell/paneltable.h"
+#include "widgets/mainwindowseam.h"
 
 #include <QDialog>
 #include <QList>
 #include <QPixmap>
 #include <QPoint>
-#include <QPointer>
 
 class AdvDlg;
 class CH_OutRoute;
 class Channel_LineDlg;
 class DataCommunication;
 class DelayDlg;
+class DeviceConnection;
 class EncryPwd_Dlg;
 class HLP_Dlg;
 class InputSourceDlg;
@@ -29,11 +30,10 @@ class NumSpin;
 class OutEQControls;
 class QLabel;
 class QPropertyAnimation;
-class QTimer;
 class UpgradeProcessDlg;
 class Ui_Korrin;
 
-class Korrin : public QDialog {
+class Korrin : public QDialog, public MainWindowSeam {
     Q_OBJECT
 
 public:
@@ -42,18 +42,25 @@ public:
     explicit Korrin(QWidget *parent = nullptr);
     ~Korrin() override;
 
-    void refreshFromModel(bool keepStrips);
+    // The seam of the panels and dialogs.
+    void selectOutputChannel(int channel) override;
+    void refreshFromModel(bool keepStrips) override;
+    void refreshChannelStrip(int channel) override;
+    void highlightCurrentLinkGroup() override;
+    void startLocalChangeTimer() override;
+    void openAdvancedDialog() override;
+    void showUpgradeProgress() override;
+
     void updateLockOverlay();
     void loadButtonPixmaps();
     void retranslateMainWindow();
     void highlightLinkGroup(int channel);
     void unhighlightLinkGroup(int channel);
-    void startLocalChangeTimer();
-    void showUpgradeProgress();
+    void unlinkAll();
 
 public slots:
     void SLOT_Show_CurEffName();
-    void SLOT_USB_UnLink(bool mShowDlg);
+    void SLOT_USB_UnLink(bool mShowDlg) override;
     void SLOT_USB_UnLink();
 
 private slots:
@@ -97,33 +104,20 @@ private:
     void createPanels();
     void buildFocusLists();
     void scaleAndCentre();
+    void buildPanelTable();
     void configureGraph();
-    void onLocalChangeTimeout();
     void startFadeOut();
     void shutDownSession();
-    void stopWorkerForExit();
-    void waitForPreviousWorker();
     void disableAutoDefaultButtons();
-
-    // Connection control.
-    void setupConnectionControl();
-    void tryConnect(bool silent);
-    void startSession();
-    void stopCommunication();
-    void endConnection(bool showDisconnected);
-    void onDeviceArrived(const QString &path);
-    void onDeviceRemoved(const QString &path);
-    bool fromCurrentWorker() const;
+    void setupConnection();
 
     MainGain_Dlg *masterVolumePanel;
     CH_OutRoute *strips[16];
     MixInputDlg *mixerPanel;
     Ui_Korrin *ui;
-    HID_UsbTool usbTool;
-    // The worker deletes itself when its thread ends; a guarded pointer never dangles after it.
-    QPointer<DataCommunication> worker;
-    bool overlayRunning = false;
     LoadDisplayDlg *loadingOverlay;
+    // The worker, the device and hot-plug: when a connection exists.
+    DeviceConnection *connection;
     MCUPresetDlg *devicePresetPanel;
     OutEQControls *bandColumns[31];
     InputSourceDlg *inputSourcePanel;
@@ -134,13 +128,13 @@ private:
     NewDelayDlg *delayDialog;
     AdvDlg *advancedDialog;
     EncryPwd_Dlg *passwordDialog;
-    QTimer *localChangeTimer;
     QLabel *lockOverlay;
     QPoint pressGlobalPos;
     QPoint pressWindowPos;
     bool dragging;
     bool bypassAllowed;
     bool geqMode;
+    PanelTable panels;
     QList<NumSpin *> focusList;
     int bandBlockStart;
     int bandBlockEnd;

@@ -1,0 +1,48 @@
+#pragma once
+
+// Which channels move with an edited one, and how a shared change is held within its limits.
+// Channels with the same non-zero number in linkGroups form a link group; group 0 is no group.
+// Every panel that copies an edit to the linked channels goes through here.
+
+#include "model/records.h"
+
+#include <algorithm>
+#include <type_traits>
+
+// The other members of a channel's link group, in ascending order; the channel itself is never
+// among them. A channel outside 0..15 or in group 0 has none.
+class LinkPartners {
+public:
+    explicit LinkPartners(int channel);
+
+    const int *begin() const { return channels; }
+    const int *end() const { return channels + count; }
+    int size() const { return count; }
+    bool isEmpty() const { return count == 0; }
+    bool contains(int channel) const { return std::find(begin(), end(), channel) != end(); }
+
+private:
+    int channels[outputChannelCount];
+    int count = 0;
+};
+
+// Whether `other` is one of the partners of `channel`.
+bool isLinkedTo(int channel, int other);
+
+// A partner's value after the same change as the edited channel's, held within low..high.
+constexpr int heldShift(int value, int delta, int low, int high)
+{
+    return std::clamp(value + delta, low, high);
+}
+
+// Applies the edited channel's change (delta) to the field that `field(partner)` returns for each
+// partner, held within low..high. The caller holds commLock when the field is in a working record.
+template <typename FieldOf>
+void shiftLinkPartners(int channel, int delta, int low, int high, FieldOf field)
+{
+    for (int partner : LinkPartners(channel)) {
+        auto &value = field(partner);
+        using Value = std::remove_reference_t<decltype(value)>;
+        value = Value(heldShift(int(value), delta, low, high));
+    }
+}
