@@ -7,7 +7,6 @@
 #include "model/records.h"
 
 #include <algorithm>
-#include <type_traits>
 
 // The other members of a channel's link group, in ascending order; the channel itself is never
 // among them. A channel outside 0..15 or in group 0 has none.
@@ -35,14 +34,13 @@ constexpr int heldShift(int value, int delta, int low, int high)
     return std::clamp(value + delta, low, high);
 }
 
-// Applies the edited channel's change (delta) to the field that `field(partner)` returns for each
-// partner, held within low..high. The caller holds commLock when the field is in a working record.
-template <typename FieldOf>
-void shiftLinkPartners(int channel, int delta, int low, int high, FieldOf field)
+// Applies the edited channel's change (delta) to each partner: `write(partner, value)` gets the
+// partner's `read(partner)` moved by delta and held within low..high. (The records are packed, so
+// their fields are read and written by value, never bound to a reference.) The caller holds
+// commLock when the field is in a working record.
+template <typename Read, typename Write>
+void shiftLinkPartners(int channel, int delta, int low, int high, Read read, Write write)
 {
-    for (int partner : LinkPartners(channel)) {
-        auto &value = field(partner);
-        using Value = std::remove_reference_t<decltype(value)>;
-        value = Value(heldShift(int(value), delta, low, high));
-    }
+    for (int partner : LinkPartners(channel))
+        write(partner, heldShift(int(read(partner)), delta, low, high));
 }

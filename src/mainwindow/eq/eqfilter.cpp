@@ -2,9 +2,9 @@
 
 #include "model/conversions.h"
 #include "model/devicemodel.h"
+#include "model/linkrule.h"
 
 #include <QMutexLocker>
-#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -268,18 +268,6 @@ QRect squareAround(int column, double centreRow, int half)
 {
     return QRect(QPoint(column - half, int(centreRow - half)),
                  QPoint(column + half, int(centreRow + half)));
-}
-
-// Channels that follow an edit of the given one.
-QVarLengthArray<int, outputChannelCount> linkedChannels(int channel)
-{
-    QVarLengthArray<int, outputChannelCount> linked;
-    const int group = linkGroups[channel];
-    for (int i = 0; i < outputChannelCount; ++i) {
-        if (group != 0 && linkGroups[i] == group && i != channel)
-            linked.append(i);
-    }
-    return linked;
 }
 
 } // namespace
@@ -589,7 +577,7 @@ bool EQFilter::dragBandPoint(int x, int y, int band)
 void EQFilter::writeBandPoint(int band)
 {
     const int lastBand = bandCount - 1;
-    const auto linked = linkedChannels(channel);
+    const LinkPartners linked(channel);
     QMutexLocker lock(&commLock);
     EqBandRecord &own = workingImage.outputs[channel].bands[band];
     const int frequency = bandFrequency[band];
@@ -640,7 +628,7 @@ void EQFilter::setBandwidth(int band, double octaves)
 
     const int lastBand = bandCount - 1;
     const int defaultFrequency = defaultImage.outputs[channel].bands[lastBand].frequency;
-    const auto linked = linkedChannels(channel);
+    const LinkPartners linked(channel);
     {
         QMutexLocker lock(&commLock);
         auto apply = [&](int c) {
@@ -686,7 +674,7 @@ void EQFilter::storeFilterFrequency(int point)
 {
     if (point != highPassPoint && point != lowPassPoint)
         return;
-    const auto linked = linkedChannels(channel);
+    const LinkPartners linked(channel);
     QMutexLocker lock(&commLock);
     OutputChannelRecord &own = workingImage.outputs[channel];
     if (point == highPassPoint) {
@@ -711,7 +699,7 @@ void EQFilter::storeFilterFrequency(int point)
 void EQFilter::resetBands()
 {
     const int lastBand = bandCount - 1;
-    const auto linked = linkedChannels(channel);
+    const LinkPartners linked(channel);
     QMutexLocker lock(&commLock);
     auto reset = [&](int c) {
         for (int k = 0; k < bandCount; ++k) {
@@ -738,7 +726,7 @@ void EQFilter::resetBands()
 
 void EQFilter::setBypass(bool restore)
 {
-    const auto linked = linkedChannels(channel);
+    const LinkPartners linked(channel);
     {
         QMutexLocker lock(&commLock);
         auto bypass = [&](int c) {
