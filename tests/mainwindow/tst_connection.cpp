@@ -7,6 +7,7 @@
 #include "model/devicemodel.h"
 #include "mainwindow/shell/korrin.h"
 #include "dialogs/loaddisplaydlg.h"
+#include "gatedlinkclock.h"
 #include "msgboxanswer.h"
 #include "widgets/mypushbutton.h"
 #include "widgets/qcustomprogressbar.h"
@@ -168,6 +169,7 @@ private slots:
 
     void secondFailureDuringTheBoxShowsNothing();
     void staleSignalsOfAnEndedWorkerAreIgnored();
+    void reconnectWaitsForTheLeavingWorker();
     void exitWithALiveConnectionJoinsTheWorker();
 
 private:
@@ -177,7 +179,7 @@ private:
     void connectAndReadOut();
     void shutDown();
 
-    ManualLinkClock *clock = nullptr;
+    GatedLinkClock *clock = nullptr;
     SimulatedHidBackend *backend = nullptr;
     SimulatedProcessor *processor = nullptr;
     std::unique_ptr<Korrin> mainWindow;
@@ -190,7 +192,7 @@ void TestConnection::initTestCase()
 
 void TestConnection::init()
 {
-    clock = new ManualLinkClock;
+    clock = new GatedLinkClock;
     setLinkClock(clock);
     backend = new SimulatedHidBackend;
     setHidBackend(backend);
@@ -745,6 +747,50 @@ void TestConnection::staleSignalsOfAnEndedWorkerAreIgnored()
     QVERIFY(!overlayShown);
     QVERIFY(recorder.boxes.isEmpty());
     QVERIFY(deviceConnected);
+}
+
+// A connection asked for while the previous worker is still finishing its turn waits for that
+// worker to leave the device, with the window answering meanwhile, and then opens by itself.
+void TestConnection::reconnectWaitsForTheLeavingWorker()
+{
+    connectAndReadOut();
+    BoxRecorder recorder;
+    QPointer<DataCommunication> leaving = mainWindow->currentWorker();
+    QVERIFY(leaving);
+    clock->hold();
+    QTRY_VERIFY(clock->waitingThreads() > 0);
+
+    QTest::mouseClick(usbButton(), Qt::LeftButton);
+    QTRY_COMPARE(recorder.boxes.size(), 1);
+    QVERIFY(!deviceConnected);
+    QVERIFY(leaving->isRunning());
+
+    const int opens = backend->openCount(processorPath);
+    QTest::mouseClick(usbButton(), Qt::LeftButton);
+    // The click returned with the worker still there: the window was not blocked on it.
+    QVERIFY(leaving && leaving->isRunning());
+    bool turned = false;
+    QTimer::singleShot(0, [&turned] { turned = true; });
+    QTRY_VERIFY(turned);
+    QCOMPARE(backend->openCount(processorPath), opens);
+    QVERIFY(!deviceConnected);
+
+    QTimer fadeFinisher;
+    fadeFinisher.setInterval(1);
+    connect(&fadeFinisher, &QTimer::timeout, [] {
+        const auto fades = overlay()->findChildren<QPropertyAnimation *>();
+        for (QPropertyAnimation *fade : fades)
+            fade->setCurrentTime(fade->duration());
+    });
+    fadeFinisher.start();
+    clock->release();
+    QTRY_VERIFY(deviceConnected);
+    QTRY_VERIFY(!sceneLabel()->text().isEmpty());
+    QTRY_VERIFY(overlay()->isHidden());
+    QCOMPARE(backend->openCount(processorPath), opens + 1);
+    QVERIFY(usbButton()->selectState());
+    QVERIFY(mainWindow->currentWorker() != leaving);
+    QCOMPARE(recorder.boxes.size(), 1);
 }
 
 // The way out with a connection running: the worker is stopped and has left its thread, the device
