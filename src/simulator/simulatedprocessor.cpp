@@ -135,6 +135,8 @@ QVector<QByteArray> SimulatedProcessor::handleFrame(const QByteArray &frame)
     QByteArray answerPayload;
     if (now == AnswerFault::Refuse) {
         answerHeader.direction = StatusRefused;
+    } else if (now == AnswerFault::Acknowledge) {
+        answerHeader.direction = StatusAcknowledged;
     } else if (header.direction == DirectionRead) {
         const std::optional<QByteArray> data = answerRead(header);
         answerHeader.direction = data ? StatusData : StatusRefused;
@@ -156,6 +158,11 @@ QVector<QByteArray> SimulatedProcessor::handleFrame(const QByteArray &frame)
     if (now == AnswerFault::UnknownClass) {
         answerHeader.direction = StatusData;
         answerHeader.dataClass = unknownClass;
+    }
+    if (now == AnswerFault::OtherSystemId) {
+        answerHeader.direction = StatusData;
+        answerHeader.dataClass = ClassSystem;
+        answerHeader.channel = otherSystemId;
     }
 
     QByteArray answer = DeviceFrame::compose(answerHeader, answerPayload);
