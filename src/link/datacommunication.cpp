@@ -341,14 +341,8 @@ bool DataCommunication::AnswerFits() const
     case ClassInputChannel:
         return group <= userPresetCount && length <= int(sizeof(MusicChannelRecord));
     case ClassSystem:
-        if (group > userPresetCount)
-            return false;
-        if (channel == SystemSceneName)
-            return length <= sceneNameSize;
-        if (systemRecordOffset(channel) >= 0)
-            return length <= recordSize;
-        // The status and the identification take what fits and leave the rest.
-        return true;
+        // Every system answer takes the bytes its record holds and leaves the rest.
+        return group <= userPresetCount;
     default:
         return true;
     }

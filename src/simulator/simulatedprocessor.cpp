@@ -164,6 +164,8 @@ QVector<QByteArray> SimulatedProcessor::handleFrame(const QByteArray &frame)
         answerHeader.dataClass = ClassSystem;
         answerHeader.channel = otherSystemId;
     }
+    if (now == AnswerFault::PaddedPayload)
+        answerPayload += QByteArray(paddingLength, paddingByte);
 
     QByteArray answer = DeviceFrame::compose(answerHeader, answerPayload);
     QByteArray stream;

@@ -31,7 +31,8 @@ public:
         UnknownStatus,          // a status byte other than 'S', 'Q' and 'R'
         UnknownClass,           // a data answer of a class that does not exist
         Acknowledge,            // 'Q' without data in place of the answer; a write is not applied
-        OtherSystemId           // a data answer that names system ID otherSystemId
+        OtherSystemId,          // a data answer that names system ID otherSystemId
+        PaddedPayload           // the payload followed by paddingLength bytes of paddingByte
     };
 
     struct LoggedRequest {
@@ -55,6 +56,8 @@ public:
     static constexpr quint8 unknownStatus = 'X';
     static constexpr quint8 unknownClass = 7;
     static constexpr quint8 otherSystemId = SystemStatus;
+    static constexpr int paddingLength = 8;
+    static constexpr char paddingByte = 0x5A;
 
     SimulatedProcessor();
 

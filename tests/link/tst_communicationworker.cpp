@@ -111,6 +111,7 @@ private slots:
     void refusalEndsAtTheLimit_data();
     void refusalEndsAtTheLimit();
     void shortPayloadCopiesOnlyItsBytes();
+    void paddedAnswersFillOnlyTheirRecords();
     void userPresetAnswerLeavesTheMirror();
     void transportFailures_data();
     void transportFailures();
@@ -400,6 +401,32 @@ void TestCommunicationWorker::shortPayloadCopiesOnlyItsBytes()
     QCOMPARE(std::memcmp(got + SimulatedProcessor::shortPayloadLength,
                          recordBytes(before) + SimulatedProcessor::shortPayloadLength, size_t(rest)),
              0);
+}
+
+// The processor may follow a system record or a name with more bytes than the record holds:
+// the record takes its own bytes and the rest is left, so that the read-out goes on.
+void TestCommunicationWorker::paddedAnswersFillOnlyTheirRecords()
+{
+    SimulatedConnection link;
+    giveProcessorItsOwnState(*link.processor);
+    PresetImage scene = link.processor->scene();
+    // A name that fills its field: the bytes after the thirteenth are cleared, not taken.
+    std::memcpy(scene.name, "ABCDEFGHIJKLMNOP", sceneNameSize);
+    link.processor->setScene(scene);
+    // The identification, the six system records and the seven names.
+    link.processor->injectFault(Fault::PaddedPayload, 14);
+    QVERIFY(link.connectAndReadOut());
+    QCOMPARE(link.closed->count(), 0);
+
+    QMutexLocker lock(&commLock);
+    const SystemBlock system = link.processor->system();
+    QVERIFY(std::memcmp(&workingSystem, &system, sizeof system) == 0);
+    QVERIFY(std::memcmp(&systemMirror, &system, sizeof system) == 0);
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(workingImage.name), 15),
+             QByteArray("ABCDEFGHIJKLM\0\0", 15));
+    for (int g = 1; g <= userPresetCount; ++g)
+        QCOMPARE(nameOf(userPresets[g - 1]), QStringLiteral("Bank %1").arg(g));
+    QVERIFY(std::memcmp(workingImage.outputs, scene.outputs, sizeof scene.outputs) == 0);
 }
 
 void TestCommunicationWorker::userPresetAnswerLeavesTheMirror()
