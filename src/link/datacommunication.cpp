@@ -59,6 +59,16 @@ bool allZero(const quint8 *bytes, int count)
     return true;
 }
 
+bool isIdentificationRequest(const QByteArray &frame)
+{
+    if (frame.size() < frameHeaderSize)
+        return false;
+    FrameHeader header;
+    std::memcpy(&header, frame.constData(), frameHeaderSize);
+    return header.direction == DirectionRead && header.dataClass == ClassSystem
+           && header.channel == SystemIdentification;
+}
+
 bool isUserPresetGroup(int group)
 {
     return group >= 1 && group <= userPresetCount;
@@ -331,14 +341,8 @@ bool DataCommunication::AnswerFits() const
     case ClassInputChannel:
         return group <= userPresetCount && length <= int(sizeof(MusicChannelRecord));
     case ClassSystem:
-        if (group > userPresetCount)
-            return false;
-        if (channel == SystemSceneName)
-            return length <= sceneNameSize;
-        if (systemRecordOffset(channel) >= 0)
-            return length <= recordSize;
-        // The status and the identification take what fits and leave the rest.
-        return true;
+        // Every system answer takes the bytes its record holds and leaves the rest.
+        return group <= userPresetCount;
     default:
         return true;
     }
@@ -372,6 +376,14 @@ DataCommunication::Answer DataCommunication::CheckAnswer()
     }
     if (!frameProgressQueue.isEmpty() && frameProgressQueue.first() > 0)
         emit submitPersent(frameProgressQueue.first());
+    if (AnswersIdentificationAmiss()) {
+        // Only a matching identification queues the read-out; after any other answer the queue
+        // would stay empty and the connection would wait for ever.
+        RejectIdentification();
+        popFrameQueue();
+        ResetAssembler();
+        return Answer::Accepted;
+    }
 
     Answer result = Answer::Accepted;
     switch (responseHeader.direction) {
@@ -406,6 +418,24 @@ DataCommunication::Answer DataCommunication::CheckAnswer()
     }
     ResetAssembler();
     return result;
+}
+
+bool DataCommunication::AnswersIdentificationAmiss() const
+{
+    const int status = responseHeader.direction;
+    // A refusal keeps the request and ends the connection by the transaction's time limit.
+    if (status != StatusData && status != StatusAcknowledged)
+        return false;
+    if (!isIdentificationRequest(frameQueue.first()))
+        return false;
+    return status != StatusData || responseHeader.dataClass != ClassSystem
+           || responseHeader.channel != SystemIdentification;
+}
+
+void DataCommunication::RejectIdentification()
+{
+    deviceIdText.clear();
+    reportClosed();
 }
 
 // --- Parsers (commLock held) ------------------------------------------------------------------
@@ -493,8 +523,7 @@ void DataCommunication::ParseIdentification(const quint8 *payload, int length)
         emit showProcessBar();
         return;
     }
-    deviceIdText.clear();
-    reportClosed();
+    RejectIdentification();
 }
 
 // --- Requests (commLock held) -----------------------------------------------------------------

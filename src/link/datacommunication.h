@@ -92,6 +92,9 @@ private:
     Answer CheckAnswer();
     void ResetAssembler();
     bool AnswerFits() const;
+    // An answer to the identification request that is not the identification (commLock).
+    bool AnswersIdentificationAmiss() const;
+    void RejectIdentification();
     void ParseOutputChannel();
     void ParseInputChannel();
     void ParseSystem();

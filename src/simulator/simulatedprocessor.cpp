@@ -135,6 +135,8 @@ QVector<QByteArray> SimulatedProcessor::handleFrame(const QByteArray &frame)
     QByteArray answerPayload;
     if (now == AnswerFault::Refuse) {
         answerHeader.direction = StatusRefused;
+    } else if (now == AnswerFault::Acknowledge) {
+        answerHeader.direction = StatusAcknowledged;
     } else if (header.direction == DirectionRead) {
         const std::optional<QByteArray> data = answerRead(header);
         answerHeader.direction = data ? StatusData : StatusRefused;
@@ -157,6 +159,13 @@ QVector<QByteArray> SimulatedProcessor::handleFrame(const QByteArray &frame)
         answerHeader.direction = StatusData;
         answerHeader.dataClass = unknownClass;
     }
+    if (now == AnswerFault::OtherSystemId) {
+        answerHeader.direction = StatusData;
+        answerHeader.dataClass = ClassSystem;
+        answerHeader.channel = otherSystemId;
+    }
+    if (now == AnswerFault::PaddedPayload)
+        answerPayload += QByteArray(paddingLength, paddingByte);
 
     QByteArray answer = DeviceFrame::compose(answerHeader, answerPayload);
     QByteArray stream;

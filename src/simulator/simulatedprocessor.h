@@ -29,7 +29,10 @@ public:
         ChannelOutOfRange,      // the answer names a channel that does not exist
         ShortPayload,           // the payload cut to shortPayloadLength bytes
         UnknownStatus,          // a status byte other than 'S', 'Q' and 'R'
-        UnknownClass            // a data answer of a class that does not exist
+        UnknownClass,           // a data answer of a class that does not exist
+        Acknowledge,            // 'Q' without data in place of the answer; a write is not applied
+        OtherSystemId,          // a data answer that names system ID otherSystemId
+        PaddedPayload           // the payload followed by paddingLength bytes of paddingByte
     };
 
     struct LoggedRequest {
@@ -52,6 +55,9 @@ public:
     static constexpr int shortPayloadLength = 8;
     static constexpr quint8 unknownStatus = 'X';
     static constexpr quint8 unknownClass = 7;
+    static constexpr quint8 otherSystemId = SystemStatus;
+    static constexpr int paddingLength = 8;
+    static constexpr char paddingByte = 0x5A;
 
     SimulatedProcessor();
 

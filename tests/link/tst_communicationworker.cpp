@@ -111,6 +111,7 @@ private slots:
     void refusalEndsAtTheLimit_data();
     void refusalEndsAtTheLimit();
     void shortPayloadCopiesOnlyItsBytes();
+    void paddedAnswersFillOnlyTheirRecords();
     void userPresetAnswerLeavesTheMirror();
     void transportFailures_data();
     void transportFailures();
@@ -276,34 +277,56 @@ void TestCommunicationWorker::zeroReportCostsTenMilliseconds()
 
 void TestCommunicationWorker::identification_data()
 {
+    QTest::addColumn<int>("fault");
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<QString>("stored");
 
-    QTest::newRow("exact") << QByteArray(expectedDeviceId) << true << QString::fromLatin1(expectedDeviceId);
-    QTest::newRow("last two differ") << QByteArray("VZDSP16-AZZ") << true << QStringLiteral("VZDSP16-AZZ");
-    QTest::newRow("ninth differs") << QByteArray("VZDSP16-B01") << false << QString();
-    QTest::newRow("case differs") << QByteArray("vzdsp16-A01") << false << QString();
-    QTest::newRow("too short") << QByteArray("VZDSP16") << false << QString();
-    QTest::newRow("longer than eleven") << QByteArray("VZDSP16-A01XYZ") << true << QString::fromLatin1(expectedDeviceId);
+    const int none = int(Fault::None);
+    const QByteArray id(expectedDeviceId);
+    QTest::newRow("exact") << none << id << true << QString::fromLatin1(expectedDeviceId);
+    QTest::newRow("last two differ") << none << QByteArray("VZDSP16-AZZ") << true << QStringLiteral("VZDSP16-AZZ");
+    QTest::newRow("ninth differs") << none << QByteArray("VZDSP16-B01") << false << QString();
+    QTest::newRow("case differs") << none << QByteArray("vzdsp16-A01") << false << QString();
+    QTest::newRow("too short") << none << QByteArray("VZDSP16") << false << QString();
+    QTest::newRow("longer than eleven") << none << QByteArray("VZDSP16-A01XYZ") << true << QString::fromLatin1(expectedDeviceId);
+    QTest::newRow("acknowledged without data") << int(Fault::Acknowledge) << id << false << QString();
+    QTest::newRow("data of the status") << int(Fault::OtherSystemId) << id << false << QString();
+    QTest::newRow("data of an unknown system ID") << int(Fault::ChannelOutOfRange) << id << false << QString();
 }
 
+// Only the processor's own identification starts the read-out; any other answer ends the
+// connection at once, before anything more is asked or anything of the answer is stored.
 void TestCommunicationWorker::identification()
 {
+    QFETCH(int, fault);
     QFETCH(QByteArray, text);
     QFETCH(bool, accepted);
     QFETCH(QString, stored);
 
     SimulatedConnection link;
     link.processor->setIdentification(text);
+    link.processor->injectFault(Fault(fault), 1);
     QVERIFY(link.open());
+    qint64 closedAt = -1;
     DataCommunication &worker = link.create();
+    QObject::connect(&worker, &DataCommunication::USB_Closed, &worker,
+                     [&closedAt, &link] { closedAt = link.nowMs(); }, Qt::DirectConnection);
     QSignalSpy done(&worker, &DataCommunication::reDataOver);
+    QSignalSpy bar(&worker, &DataCommunication::showProcessBar);
+    QSignalSpy lamp(&worker, &DataCommunication::reLampDataOver);
+    const qint64 start = link.nowMs();
     link.start();
-    if (accepted)
+    if (accepted) {
         QVERIFY(QTest::qWaitFor([&] { return done.count() > 0; }, 10000));
-    else
+        QCOMPARE(link.closed->count(), 0);
+    } else {
         QVERIFY(QTest::qWaitFor([&] { return link.closed->count() > 0; }, 10000));
+        QVERIFY2(closedAt - start < 100, qPrintable(QString::number(closedAt - start)));
+        QCOMPARE(bar.count(), 0);
+        QCOMPARE(lamp.count(), 0);
+        QCOMPARE(link.processor->requestLog().size(), 1);
+    }
     QMutexLocker lock(&commLock);
     QCOMPARE(deviceIdText, stored);
 }
@@ -378,6 +401,32 @@ void TestCommunicationWorker::shortPayloadCopiesOnlyItsBytes()
     QCOMPARE(std::memcmp(got + SimulatedProcessor::shortPayloadLength,
                          recordBytes(before) + SimulatedProcessor::shortPayloadLength, size_t(rest)),
              0);
+}
+
+// The processor may follow a system record or a name with more bytes than the record holds:
+// the record takes its own bytes and the rest is left, so that the read-out goes on.
+void TestCommunicationWorker::paddedAnswersFillOnlyTheirRecords()
+{
+    SimulatedConnection link;
+    giveProcessorItsOwnState(*link.processor);
+    PresetImage scene = link.processor->scene();
+    // A name that fills its field: the bytes after the thirteenth are cleared, not taken.
+    std::memcpy(scene.name, "ABCDEFGHIJKLMNOP", sceneNameSize);
+    link.processor->setScene(scene);
+    // The identification, the six system records and the seven names.
+    link.processor->injectFault(Fault::PaddedPayload, 14);
+    QVERIFY(link.connectAndReadOut());
+    QCOMPARE(link.closed->count(), 0);
+
+    QMutexLocker lock(&commLock);
+    const SystemBlock system = link.processor->system();
+    QVERIFY(std::memcmp(&workingSystem, &system, sizeof system) == 0);
+    QVERIFY(std::memcmp(&systemMirror, &system, sizeof system) == 0);
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(workingImage.name), 15),
+             QByteArray("ABCDEFGHIJKLM\0\0", 15));
+    for (int g = 1; g <= userPresetCount; ++g)
+        QCOMPARE(nameOf(userPresets[g - 1]), QStringLiteral("Bank %1").arg(g));
+    QVERIFY(std::memcmp(workingImage.outputs, scene.outputs, sizeof scene.outputs) == 0);
 }
 
 void TestCommunicationWorker::userPresetAnswerLeavesTheMirror()

@@ -311,6 +311,10 @@ void TestSimulatedProcessor::faults_data()
     QTest::newRow("corrupt, then correct") << int(F::CorruptThenCorrect) << 1 << QByteArray("\x6B\x6B\x6B\xEE\x53", 5);
     QTest::newRow("oversized length") << int(F::OversizedLength) << 1 << QByteArray("\x00\x00\xE8\x03", 4);
     QTest::newRow("channel out of range") << int(F::ChannelOutOfRange) << 1 << QByteArray("\x09\xC8\x00", 3);
+    QTest::newRow("acknowledge") << int(F::Acknowledge) << 1 << QByteArray("\x6B\x6B\x6B\xEE\x51", 5);
+    QTest::newRow("other system ID") << int(F::OtherSystemId) << 1 << QByteArray("\x53\x01\x00\x09\x03\x00", 6);
+    QTest::newRow("padded payload") << int(F::PaddedPayload) << 1
+                                    << QByteArray("\x10\x00\x00\x00\x00\x00\x00\x00\x00\x00\x5A\x5A\x5A\x5A\x5A\x5A\x5A\x5A", 18);
 }
 
 void TestSimulatedProcessor::faults()
