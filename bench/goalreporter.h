@@ -14,13 +14,17 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
-            const auto goal = run.counters.find("goal_us");
-            if (run.error_occurred || goal == run.counters.end())
+            const auto goalCounter = run.counters.find("goal_us");
+            if (run.error_occurred || goalCounter == run.counters.end())
                 continue;
-            const double micros = run.GetAdjustedRealTime();
-            summary.push_back(run.benchmark_name() + ": " + std::to_string(micros) + " us (goal: under "
-                              + std::to_string(int(goal->second.value)) + " us) "
-                              + (micros < goal->second.value ? "met" : "MISSED"));
+            // The figure in the benchmark's own unit, the goal converted to it.
+            const double figure = run.GetAdjustedRealTime();
+            const double goal = goalCounter->second.value * 1e-6
+                                * benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const std::string unit = benchmark::GetTimeUnitString(run.time_unit);
+            summary.push_back(run.benchmark_name() + ": " + std::to_string(figure) + " " + unit
+                              + " (goal: under " + std::to_string(goal) + " " + unit + ") "
+                              + (figure < goal ? "met" : "MISSED"));
         }
     }
     std::vector<std::string> summary;
