@@ -2,6 +2,7 @@
 #include "ui_loaddisplaydlg.h"
 
 #include "model/devicemodel.h"
+#include "widgets/compositor.h"
 #include "widgets/theme.h"
 
 #include <QPainter>
@@ -20,10 +21,12 @@ LoadDisplayDlg::LoadDisplayDlg(QWidget *parent)
     : QDialog(parent),
       ui(new Ui_LoadDisplayDlg),
       maxRange(0),
-      hideTimer(new QTimer(this))
+      hideTimer(new QTimer(this)),
+      translucent(translucentWindowsShown())
 {
     ui->setupUi(this);
-    setAttribute(Qt::WA_TranslucentBackground);
+    if (translucent)
+        setAttribute(Qt::WA_TranslucentBackground);
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
                    | Qt::WindowStaysOnTopHint);
@@ -48,6 +51,19 @@ void LoadDisplayDlg::setOverlayGeometry(const QRect &rect)
 {
     overlayRect = rect;
     setGeometry(rect);
+}
+
+void LoadDisplayDlg::setCoveredWindow(QWidget *window)
+{
+    coveredWindow = window;
+}
+
+void LoadDisplayDlg::showEvent(QShowEvent *event)
+{
+    backdrop = QPixmap();
+    if (!translucent && coveredWindow)
+        backdrop = coveredWindow->grab();
+    QDialog::showEvent(event);
 }
 
 void LoadDisplayDlg::setPersent(int value)
@@ -92,6 +108,8 @@ void LoadDisplayDlg::HideWidget()
 void LoadDisplayDlg::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    if (!backdrop.isNull())
+        painter.drawPixmap(0, 0, backdrop);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(QColor(QStringLiteral("#000000")));
     painter.setPen(Qt::transparent);

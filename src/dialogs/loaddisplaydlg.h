@@ -3,8 +3,11 @@
 // The data-loading overlay: a frameless, translucent window laid over the main window while a
 // bulk transfer runs. It darkens the window with a veil, shows the progress pie in its centre and
 // hides itself when the last request has been answered or when progress stalls for 3 seconds.
+// Where the desktop cannot show a translucent window, it paints the veil over a picture of the
+// covered window taken as it is shown; the pie stays live.
 
 #include <QDialog>
+#include <QPixmap>
 #include <QPointer>
 #include <QRect>
 
@@ -20,6 +23,8 @@ public:
     ~LoadDisplayDlg() override;
 
     void setOverlayGeometry(const QRect &rect);
+    // The window the overlay lies over; its picture backs the veil without a compositor.
+    void setCoveredWindow(QWidget *window);
 
 public slots:
     void setPersent(int value);
@@ -28,6 +33,7 @@ public slots:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void startFadeOut();
@@ -37,4 +43,8 @@ private:
     QRect overlayRect;
     QTimer *hideTimer;
     QPointer<QPropertyAnimation> fadeOut;
+    // Decided once: the attribute only takes effect before the native window exists.
+    bool translucent;
+    QPointer<QWidget> coveredWindow;
+    QPixmap backdrop;
 };

@@ -1,5 +1,6 @@
 #include "model/devicemodel.h"
 #include "dialogs/loaddisplaydlg.h"
+#include "widgets/compositor.h"
 #include "widgets/qcustomprogressbar.h"
 #include "widgets/theme.h"
 #include "../widgets/virtualtimeline.h"
@@ -38,6 +39,7 @@ private slots:
     void newTransferDuringTheFadeOutStaysUp();
     void maximumOfZeroIsNeverUsed();
     void veilCoversTheGivenRectangle();
+    void withoutCompositorTheVeilLiesOverThePicture();
 
 private:
     QPropertyAnimation *fadeOut() const;
@@ -211,6 +213,43 @@ void TestLoadDisplayDlg::veilCoversTheGivenRectangle()
     QVERIFY(qAbs(qAlpha(corner) - 153) <= 2);
     QCOMPARE(qRed(corner), 0);
     QVERIFY(qAlpha(image.pixel(1275, 725)) > 140);
+}
+
+// An X server without a compositor paints a translucent window opaque black: the overlay is then
+// an opaque window that paints the covered window's picture and the 60 % veil over it itself.
+void TestLoadDisplayDlg::withoutCompositorTheVeilLiesOverThePicture()
+{
+    forceTranslucentWindows(0);
+    LoadDisplayDlg opaque;
+    forceTranslucentWindows(-1);
+    QVERIFY(!opaque.testAttribute(Qt::WA_TranslucentBackground));
+
+    QWidget covered;
+    covered.setAutoFillBackground(true);
+    QPalette palette = covered.palette();
+    const QColor known(200, 100, 50);
+    palette.setColor(QPalette::Window, known);
+    covered.setPalette(palette);
+    covered.setGeometry(100, 100, 1280, 730);
+    covered.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&covered));
+
+    opaque.setCoveredWindow(&covered);
+    opaque.setOverlayGeometry(covered.geometry());
+    opaque.setMaxRange(29);
+    opaque.setPersent(3);
+    QVERIFY(opaque.isVisible());
+    const QImage image = opaque.grab().toImage();
+    image.save(outputPath(QStringLiteral("loaddisplaydlg-no-compositor.png")));
+    const QRgb corner = image.pixel(5, 5);
+    QCOMPARE(qAlpha(corner), 255);
+    // Black at 60 % over the window's colour leaves 40 % of it.
+    QVERIFY(qAbs(qRed(corner) - 80) <= 1);
+    QVERIFY(qAbs(qGreen(corner) - 40) <= 1);
+    QVERIFY(qAbs(qBlue(corner) - 20) <= 1);
+    // The pie still paints over the picture in the centre.
+    QVERIFY(image.pixel(640, 365) != corner);
+    opaque.hide();
 }
 
 QTEST_MAIN(TestLoadDisplayDlg)

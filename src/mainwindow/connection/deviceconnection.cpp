@@ -90,6 +90,12 @@ DeviceConnection::DeviceConnection(QWidget *window)
             Qt::QueuedConnection);
 }
 
+void DeviceConnection::setLoadingOverlay(LoadDisplayDlg *overlay)
+{
+    loadingOverlay = overlay;
+    loadingOverlay->setCoveredWindow(window);
+}
+
 DataCommunication *DeviceConnection::currentWorker() const
 {
     return worker;

@@ -31,7 +31,7 @@ public:
 
     // `window` is the main window: the overlay covers it.
     explicit DeviceConnection(QWidget *window);
-    void setLoadingOverlay(LoadDisplayDlg *overlay) { loadingOverlay = overlay; }
+    void setLoadingOverlay(LoadDisplayDlg *overlay);
 
     HID_UsbTool &usb() { return usbTool; }
     DataCommunication *currentWorker() const;
