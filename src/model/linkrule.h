@@ -44,3 +44,10 @@ void shiftLinkPartners(int channel, int delta, int low, int high, Read read, Wri
     for (int partner : LinkPartners(channel))
         write(partner, heldShift(int(read(partner)), delta, low, high));
 }
+
+// Edits of a whole link group. The caller holds commLock.
+// Every partner of `channel` takes its 31 band gains.
+void copyBandGainsToLinkPartners(int channel);
+// The channel and its partners switch to the graphic (true) or parametric EQ, and their gains
+// saved by the per-band bypass are forgotten (0 dB).
+void setEqModeOfLinkGroup(int channel, bool graphic);

@@ -3,6 +3,7 @@
 
 #include "mainwindow/connection/deviceconnection.h"
 #include "model/linkrule.h"
+#include "widgets/qmsgbox.h"
 #include "dialogs/advdlg.h"
 #include "mainwindow/channel/ch_outroute.h"
 #include "mainwindow/eq/channel_linedlg.h"
@@ -39,6 +40,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -516,6 +518,108 @@ void Korrin::SLOT_CheckEQByPass()
     ui->QOutputEQ_Map->setBypassDisplay(!hasGain);
     ui->QBtn_EQ_Bypass->setSelectState(hasGain, true);
     bypassAllowed = hasGain || savedGain;
+}
+
+void Korrin::refreshBandColumns()
+{
+    for (OutEQControls *column : bandColumns)
+        column->refreshBand();
+}
+
+void Korrin::refreshPhaseFields()
+{
+    for (CH_OutRoute *strip : strips)
+        strip->refreshPhaseSpin();
+}
+
+void Korrin::on_QBtn_EQ_Reset_clicked()
+{
+    if (!showMsgBox(tr("确认重置所有均衡？"), MsgBoxKind::Warning, MsgBoxButtons::OkCancel, 0))
+        return;
+    ui->QOutputEQ_Map->resetEq();
+    SLOT_CheckEQByPass();
+    ui->QOutputEQ_Map->refreshCurve(-1);
+    refreshBandColumns();
+    refreshPhaseFields();
+}
+
+void Korrin::on_QBtn_EQ_Bypass_clicked()
+{
+    if (!bypassAllowed)
+        return;
+    const bool wasSelected = ui->QBtn_EQ_Bypass->selectState();
+    const QString question = wasSelected ? tr("是否直通所有均衡?") : tr("是否恢复所有均衡?");
+    if (!showMsgBox(question, MsgBoxKind::Warning, MsgBoxButtons::YesNo, 0))
+        return;
+    // Selected: some band is away from 0 dB, so the press bypasses; otherwise it restores.
+    ui->QOutputEQ_Map->setEqBypass(!wasSelected);
+    refreshBandColumns();
+    {
+        QMutexLocker locker(&commLock);
+        copyBandGainsToLinkPartners(currentOutputChannel);
+    }
+    ui->QOutputEQ_Map->refreshCurve(-1);
+    ui->QBtn_EQ_Bypass->setSelectState(!wasSelected, true);
+}
+
+void Korrin::on_QBtn_PEQ_GEQ_clicked()
+{
+    const bool oldMode = geqMode;
+    const bool graphic = !ui->QBtn_PEQ_GEQ->selectState();
+    geqMode = graphic;
+    const QString question = graphic ? tr("确认PEQ转GEQ模式？") : tr("确认GEQ转PEQ模式？");
+    if (!showMsgBox(question, MsgBoxKind::Warning, MsgBoxButtons::OkCancel, 0)) {
+        geqMode = oldMode;
+        return;
+    }
+    {
+        QMutexLocker locker(&commLock);
+        workingImage.outputs[currentOutputChannel].geqMode = graphic ? 1 : 0;
+    }
+    // Locks or frees the band frequencies and resets the bands of the channel and its group.
+    ui->QOutputEQ_Map->setGeqMode(graphic, true);
+    {
+        QMutexLocker locker(&commLock);
+        setEqModeOfLinkGroup(currentOutputChannel, graphic);
+    }
+    for (OutEQControls *column : bandColumns) {
+        column->refreshBand();
+        column->setFreqQEditable(!graphic);
+    }
+    SLOT_CheckEQByPass();
+    refreshPhaseFields();
+    ui->QOutputEQ_Map->refreshCurve(-1);
+    ui->QBtn_PEQ_GEQ->setSelectState(graphic, true);
+    buildFocusLists();
+}
+
+void Korrin::on_QB_Reset_map_clicked()
+{
+    if (dataLocked) {
+        showMsgBox(tr("数据已加密"), MsgBoxKind::Information, MsgBoxButtons::OkOnly, 2000);
+        return;
+    }
+    const int choice = showMsgBox(tr("输出配置清空或恢复默认"), MsgBoxKind::Information,
+                                  MsgBoxButtons::ClearDefaultCancel, 0);
+    if (choice != 1 && choice != 2)
+        return;
+    {
+        QMutexLocker locker(&commLock);
+        if (choice == 1)
+            std::fill(std::begin(workingSystem.channelTypes), std::end(workingSystem.channelTypes), 0);
+        else
+            setDefaultChannelTypes();
+    }
+    for (int i = 0; i < outputChannelCount; ++i) {
+        strips[i]->refreshChannelType();
+        QMutexLocker locker(&commLock);
+        setDefaultMix(i);
+        setDefaultCrossover(i);
+    }
+    refreshFromModel(false);
+    for (CH_OutRoute *strip : strips)
+        strip->setTypeLocked(false);
+    unlinkAll();
 }
 
 void Korrin::SLOT_UpdateEQData(int mEQ_Num, bool updateEQMap)

@@ -76,6 +76,9 @@ private slots:
     void SLOT_CloseWindows();
     void SLOT_UpdateLink_CHGain(int mRouteID);
     void SLOT_UpdateLink_Phase(int mRouteID);
+    void on_QB_Reset_map_clicked();
+    void on_QBtn_EQ_Reset_clicked();
+    void on_QBtn_EQ_Bypass_clicked();
     void SLOT_CheckEQByPass();
     void SLOT_UpdateEQData(int mEQ_Num, bool updateEQMap);
     void SLOT_UpdateEQData(int mEQ_Num);
@@ -86,6 +89,7 @@ private slots:
     void SLOT_SetHexPersent(int mPos);
     void SLOT_SetHexProcess(QString str);
     void on_QBtn_LinkUSB_clicked();
+    void on_QBtn_PEQ_GEQ_clicked();
     void SLOT_Show_NewDelayDlg();
     void Slot_Update_RouteDelayUint();
 
@@ -109,6 +113,8 @@ private:
     void startFadeOut();
     void shutDownSession();
     void disableAutoDefaultButtons();
+    void refreshBandColumns();
+    void refreshPhaseFields();
     void setupConnection();
 
     MainGain_Dlg *masterVolumePanel;
