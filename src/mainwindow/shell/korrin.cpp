@@ -2,6 +2,8 @@
 #include "ui_korrin.h"
 
 #include "mainwindow/connection/deviceconnection.h"
+#include "mainwindow/shell/focuswalk.h"
+#include "widgets/pixmapslider.h"
 #include "model/linkrule.h"
 #include "widgets/qmsgbox.h"
 #include "dialogs/advdlg.h"
@@ -700,6 +702,102 @@ void Korrin::mouseReleaseEvent(QMouseEvent *)
 {
     dragging = false;
     releaseMouse();
+}
+
+bool Korrin::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        return handleKeyPress(static_cast<QKeyEvent *>(event));
+    case QEvent::Wheel:
+        return wheelStepFocused(static_cast<QWheelEvent *>(event));
+    default:
+        return QDialog::eventFilter(watched, event);
+    }
+}
+
+template <typename Field>
+QList<Field *> Korrin::reachableFields(const QList<Field *> &fields) const
+{
+    if (!dataLocked)
+        return fields;
+    QList<Field *> topBar;
+    for (Field *field : fields) {
+        if (field->window() == this && field->mapTo(this, QPoint()).y() < lockOverlay->y())
+            topBar.append(field);
+    }
+    return topBar;
+}
+
+bool Korrin::handleKeyPress(QKeyEvent *event)
+{
+    QList<NumSpin *> walked = focusList;
+    if (geqMode) {
+        walked.erase(std::remove_if(walked.begin(), walked.end(),
+                                    [](NumSpin *spin) { return !spin->isEnabled(); }),
+                     walked.end());
+    }
+    if (handleNavigationKey(event, reachableFields(walked)))
+        return true;
+
+    const int key = event->key();
+    if (key == Qt::Key_Up || key == Qt::Key_Down) {
+        const QList<PixmapSlider *> sliders = reachableFields(findChildren<PixmapSlider *>());
+        for (PixmapSlider *slider : sliders) {
+            if (slider->hasFocus()) {
+                key == Qt::Key_Up ? slider->stepUp() : slider->stepDown();
+                return true;
+            }
+        }
+    }
+    // Neither this window nor any dialog closes on Escape, and Return presses no default button.
+    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
+}
+
+bool Korrin::handleNavigationKey(QKeyEvent *event, const QList<NumSpin *> &list)
+{
+    int at = -1;
+    for (int i = 0; i < list.size(); ++i) {
+        if (list[i]->hasFocus()) {
+            at = i;
+            break;
+        }
+    }
+    if (at < 0)
+        return false;
+    NumSpin *field = list[at];
+    const auto moveFocus = [&](FocusWalk::Move move) {
+        field->commitEditedText();
+        // The band block's rows only hold in the full parametric list.
+        const bool rowWalk = !geqMode && list.size() == focusList.size();
+        const FocusWalk walk(int(list.size()), bandBlockStart, rowWalk);
+        list[walk.next(at, move)]->setFocus(Qt::OtherFocusReason);
+        return true;
+    };
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return moveFocus(FocusWalk::Move::Return);
+    case Qt::Key_Left:
+        return moveFocus(FocusWalk::Move::Left);
+    case Qt::Key_Right:
+        return moveFocus(FocusWalk::Move::Right);
+    case Qt::Key_Up:
+        field->stepUpOnce();
+        return true;
+    case Qt::Key_Down:
+        field->stepDownOnce();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool Korrin::wheelStepFocused(QWheelEvent *event)
+{
+    if (wheelStepFocusedSpin(reachableFields(findChildren<NumSpin *>()), event))
+        return true;
+    return wheelStepFocusedSlider(reachableFields(findChildren<PixmapSlider *>()), event);
 }
 
 void Korrin::keyPressEvent(QKeyEvent *event)

@@ -30,6 +30,7 @@ class NumSpin;
 class OutEQControls;
 class QLabel;
 class QPropertyAnimation;
+class QWheelEvent;
 class UpgradeProcessDlg;
 class Ui_Korrin;
 
@@ -94,6 +95,7 @@ private slots:
     void Slot_Update_RouteDelayUint();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -113,6 +115,12 @@ private:
     void startFadeOut();
     void shutDownSession();
     void disableAutoDefaultButtons();
+    bool handleKeyPress(QKeyEvent *event);
+    bool handleNavigationKey(QKeyEvent *event, const QList<NumSpin *> &list);
+    bool wheelStepFocused(QWheelEvent *event);
+    // While the data are locked only the top bar's fields take keys and the wheel.
+    template <typename Field>
+    QList<Field *> reachableFields(const QList<Field *> &fields) const;
     void refreshBandColumns();
     void refreshPhaseFields();
     void setupConnection();

@@ -1,0 +1,43 @@
+#pragma once
+
+// Where the arrow keys and Return move the keyboard focus in the main window's list of value
+// fields. In a parametric EQ the band block (31 columns of frequency, Q and gain) is walked as
+// three rows, one field kind a row, so that Left and Right move to the same field of the
+// neighbouring band; everywhere else, and in a graphic EQ, a move goes to the neighbouring entry.
+// Both ends wrap.
+
+#include <QList>
+
+class NumSpin;
+class PixmapSlider;
+class QWheelEvent;
+
+// One wheel event steps the focused entry once, up when the wheel turns away from the user;
+// false when no entry has the focus or the event has no vertical turn.
+bool wheelStepFocusedSpin(const QList<NumSpin *> &spins, QWheelEvent *event);
+bool wheelStepFocusedSlider(const QList<PixmapSlider *> &sliders, QWheelEvent *event);
+
+class FocusWalk {
+public:
+    enum class Move { Return, Left, Right };
+
+    // count: entries in the list; bandBlockStart: the first band field; rowWalk: the band block
+    // holds three fields a band (parametric EQ).
+    FocusWalk(int count, int bandBlockStart, bool rowWalk)
+        : count(count), start(bandBlockStart), rowWalk(rowWalk)
+    {
+    }
+
+    // The entry that takes the focus from entry `from`.
+    int next(int from, Move move) const;
+
+    static constexpr int bandFields = 93;
+
+private:
+    int left(int from) const;
+    int right(int from) const;
+
+    int count;
+    int start;
+    bool rowWalk;
+};
