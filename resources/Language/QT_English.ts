@@ -79,6 +79,53 @@
     </message>
 </context>
 <context>
+    <name>HLP_Dlg</name>
+    <message>
+        <source>空</source>
+        <translation>NULL</translation>
+    </message>
+    <message>
+        <source>宁克-锐</source>
+        <translation>Link-Ril</translation>
+    </message>
+    <message>
+        <source>巴特沃斯</source>
+        <translation>Butter-W</translation>
+    </message>
+    <message>
+        <source>贝塞尔</source>
+        <translation>Bessel</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>OFF</translation>
+    </message>
+    <message>
+        <source>高通频率</source>
+        <translation>Hi-P Freq</translation>
+    </message>
+    <message>
+        <source>频率：</source>
+        <translation>Freq:</translation>
+    </message>
+    <message>
+        <source>类型：</source>
+        <translation>Type:</translation>
+    </message>
+    <message>
+        <source>高通类型</source>
+        <translation>Hi-P Type</translation>
+    </message>
+    <message>
+        <source>高通斜率</source>
+        <translation>Hi-P Slope</translation>
+    </message>
+    <message>
+        <source>斜率：</source>
+        <translation>Slope:</translation>
+    </message>
+</context>
+<context>
     <name>QCustomProgressbar</name>
     <message>
         <source>数据处理中</source>
