@@ -245,8 +245,10 @@ void OutEQControls::applyGain(int gain)
         if (gain == old)
             return;
         own.gain = quint16(gain);
-        shiftLinkPartners(channel, gain - old, lowestGain, highestGain,
-                          [this](int partner) -> quint16 & { return bandOf(partner).gain; });
+        shiftLinkPartners(
+            channel, gain - old, lowestGain, highestGain,
+            [this](int partner) { return bandOf(partner).gain; },
+            [this](int partner, int shifted) { bandOf(partner).gain = quint16(shifted); });
     }
     emit eqChanged(band);
     updateBypassButton();
