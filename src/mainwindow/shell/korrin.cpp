@@ -40,6 +40,7 @@
 #include <QWindow>
 
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -183,6 +184,9 @@ void Korrin::createPanels()
         connect(strip, &CH_OutRoute::update_linkPhase, this, &Korrin::SLOT_UpdateLink_Phase);
         strips[i] = strip;
     }
+    const QVector<CH_OutRoute *> stripRow(std::begin(strips), std::end(strips));
+    for (CH_OutRoute *strip : strips)
+        strip->setStripRow(stripRow);
 
     setupTopBarFaces();
 
