@@ -7,6 +7,7 @@
 #include "model/records.h"
 
 #include <algorithm>
+#include <type_traits>
 
 // The other members of a channel's link group, in ascending order; the channel itself is never
 // among them. A channel outside 0..15 or in group 0 has none.
@@ -51,3 +52,14 @@ void copyBandGainsToLinkPartners(int channel);
 // The channel and its partners switch to the graphic (true) or parametric EQ, and their gains
 // saved by the per-band bypass are forgotten (0 dB).
 void setEqModeOfLinkGroup(int channel, bool graphic);
+
+// The same with one function that returns the partner's field itself, for fields that can be
+// bound to a reference.
+template <typename FieldOf>
+void shiftLinkPartners(int channel, int delta, int low, int high, FieldOf field)
+{
+    for (int partner : LinkPartners(channel)) {
+        auto &value = field(partner);
+        value = std::remove_reference_t<decltype(value)>(heldShift(int(value), delta, low, high));
+    }
+}

@@ -44,6 +44,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -187,6 +188,9 @@ void Korrin::createPanels()
         connect(strip, &CH_OutRoute::update_linkPhase, this, &Korrin::SLOT_UpdateLink_Phase);
         strips[i] = strip;
     }
+    const QVector<CH_OutRoute *> stripRow(std::begin(strips), std::end(strips));
+    for (CH_OutRoute *strip : strips)
+        strip->setStripRow(stripRow);
 
     setupTopBarFaces();
 
