@@ -2,6 +2,37 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en">
 <context>
+    <name>DefaultSourceDlg</name>
+    <message>
+        <source>开机默认音源</source>
+        <translation>Boot default source</translation>
+    </message>
+    <message>
+        <source>请选择开机默认音源：</source>
+        <translation>Please select the default source for powering up:</translation>
+    </message>
+    <message>
+        <source>高电平</source>
+        <translation>Hi.Level</translation>
+    </message>
+    <message>
+        <source>低电平</source>
+        <translation>AUX</translation>
+    </message>
+    <message>
+        <source>光纤</source>
+        <translation>Optical</translation>
+    </message>
+    <message>
+        <source>同轴</source>
+        <translation>Coaxial</translation>
+    </message>
+    <message>
+        <source>播放器</source>
+        <translation>Player</translation>
+    </message>
+</context>
+<context>
     <name>EQFilter</name>
     <message>
         <source>关闭</source>
@@ -142,6 +173,41 @@
     <message>
         <source>默认</source>
         <translation>Default</translation>
+    </message>
+</context>
+<context>
+    <name>InputSourceDlg</name>
+    <message>
+        <source>高电平</source>
+        <translation>Hi.Level</translation>
+    </message>
+    <message>
+        <source>低电平</source>
+        <translation>AUX</translation>
+    </message>
+    <message>
+        <source>光纤</source>
+        <translation>Optical</translation>
+    </message>
+    <message>
+        <source>同轴</source>
+        <translation>Coaxial</translation>
+    </message>
+    <message>
+        <source>蓝牙</source>
+        <translation>Bluetooth</translation>
+    </message>
+    <message>
+        <source>播放器</source>
+        <translation>Player</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>OFF</translation>
+    </message>
+    <message>
+        <source>与主音源冲突不可用</source>
+        <translation>Source conflict</translation>
     </message>
 </context>
 <context>
@@ -344,6 +410,59 @@
     <message>
         <source>数据加载中</source>
         <translation>Data loading</translation>
+    </message>
+</context>
+<context>
+    <name>MainGain_Dlg</name>
+    <message>
+        <source>关闭</source>
+        <translation>OFF</translation>
+    </message>
+</context>
+<context>
+    <name>MixControl</name>
+    <message>
+        <source>高电平</source>
+        <translation>Hi.Level</translation>
+    </message>
+    <message>
+        <source>低电平</source>
+        <translation>AUX</translation>
+    </message>
+    <message>
+        <source>光纤/同轴左</source>
+        <translation>Opt/Coa-L</translation>
+    </message>
+    <message>
+        <source>光纤/同轴右</source>
+        <translation>Opt/Coa-R</translation>
+    </message>
+    <message>
+        <source>蓝牙左</source>
+        <translation>BLE-L</translation>
+    </message>
+    <message>
+        <source>蓝牙右</source>
+        <translation>BLE-R</translation>
+    </message>
+    <message>
+        <source>播放器左</source>
+        <translation>Player-L</translation>
+    </message>
+    <message>
+        <source>播放器右</source>
+        <translation>Player-R</translation>
+    </message>
+</context>
+<context>
+    <name>MixInputDlg</name>
+    <message>
+        <source>混音混频</source>
+        <translation>Mixer</translation>
+    </message>
+    <message>
+        <source>混音&amp;混频设置</source>
+        <translation>Mix &amp; mixing setting</translation>
     </message>
 </context>
 <context>
