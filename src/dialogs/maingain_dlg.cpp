@@ -88,8 +88,7 @@ void MainGain_Dlg::InitControls()
                                       themeOutputPath + QLatin1String("MUTEFocus"));
 
     connect(QSlider_Gain, &PixmapSlider::valueChanged, this, &MainGain_Dlg::SLOT_UpdateGainToEdit);
-    connect(QSP_Gain, &NumSpin::spinValue_Changed, this,
-            [this](int value) { SLOT_UpdateGainToSlider(value); });
+    connect(QSP_Gain, &NumSpin::spinValue_Changed, this, &MainGain_Dlg::SLOT_UpdateGainToSlider);
 }
 
 void MainGain_Dlg::RefreshFromModel()

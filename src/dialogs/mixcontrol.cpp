@@ -3,6 +3,7 @@
 
 #include "model/devicemodel.h"
 #include "widgets/numspin.h"
+#include "widgets/pixmapslider.h"
 
 #include <QColor>
 #include <QFont>
@@ -106,8 +107,7 @@ void MixControl::InitControls()
     overlay->raise();
     overlay->hide();
 
-    connect(field, &NumSpin::spinValue_Changed, this,
-            [this](int value) { On_SPMIXEdit_Changed(value); });
+    connect(field, &NumSpin::spinValue_Changed, this, &MixControl::On_SPMIXEdit_Changed);
     connect(slider, &PixmapSlider::valueChanged, this, &MixControl::On_SliderMix_Changed);
 }
 
