@@ -2,6 +2,21 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en">
 <context>
+    <name>AboutDlg</name>
+    <message>
+        <source>关于</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>软件版本：</source>
+        <translation>Software version:</translation>
+    </message>
+    <message>
+        <source>设备版本：</source>
+        <translation>Device version:</translation>
+    </message>
+</context>
+<context>
     <name>CH_Map_Button</name>
     <message>
         <source>空</source>
@@ -44,66 +59,38 @@
     </message>
 </context>
 <context>
-    <name>EQFilter</name>
+    <name>DefaultSourceDlg</name>
     <message>
-        <source>关闭</source>
-        <translation>OFF</translation>
+        <source>开机默认音源</source>
+        <translation>Boot default source</translation>
+    </message>
+    <message>
+        <source>请选择开机默认音源：</source>
+        <translation>Please select the default source for powering up:</translation>
+    </message>
+    <message>
+        <source>高电平</source>
+        <translation>Hi.Level</translation>
+    </message>
+    <message>
+        <source>低电平</source>
+        <translation>AUX</translation>
+    </message>
+    <message>
+        <source>光纤</source>
+        <translation>Optical</translation>
+    </message>
+    <message>
+        <source>同轴</source>
+        <translation>Coaxial</translation>
+    </message>
+    <message>
+        <source>播放器</source>
+        <translation>Player</translation>
     </message>
 </context>
 <context>
-    <name>NumSpin</name>
-    <message>
-        <source>忽略</source>
-        <translation>Ignore</translation>
-    </message>
-    <message>
-        <source>恢复出厂</source>
-        <translation>Restore</translation>
-    </message>
-    <message>
-        <source>检测到数据错误！</source>
-        <translation>Data error detected!</translation>
-    </message>
-    <message>
-        <source>Pos数据错误：</source>
-        <translation>Pos data error:</translation>
-    </message>
-    <message>
-        <source>Q值</source>
-        <translation>Q </translation>
-    </message>
-    <message>
-        <source>EQ频率</source>
-        <translation>EQ Freq </translation>
-    </message>
-    <message>
-        <source>EQ增益</source>
-        <translation>EQ gain </translation>
-    </message>
-    <message>
-        <source>通道音量</source>
-        <translation>Channel volume </translation>
-    </message>
-    <message>
-        <source>延时</source>
-        <translation>Delay </translation>
-    </message>
-    <message>
-        <source>高低通频率</source>
-        <translation>HL-Freq </translation>
-    </message>
-    <message>
-        <source>主音量</source>
-        <translation>Master volume </translation>
-    </message>
-    <message>
-        <source>混音</source>
-        <translation>Mixer </translation>
-    </message>
-    <message>
-        <source>低音相位</source>
-        <translation>Bass phase</translation>
-    </message>
+    <name>EQFilter</name>
     <message>
         <source>关闭</source>
         <translation>OFF</translation>
@@ -168,69 +155,38 @@
     </message>
 </context>
 <context>
-    <name>QCustomProgressbar</name>
+    <name>InputSourceDlg</name>
     <message>
-        <source>数据处理中</source>
-        <translation>Data processing</translation>
-    </message>
-</context>
-<context>
-    <name>QMsgBox</name>
-    <message>
-        <source>警告</source>
-        <translation>Warning</translation>
+        <source>高电平</source>
+        <translation>Hi.Level</translation>
     </message>
     <message>
-        <source>提示</source>
-        <translation>Tips</translation>
+        <source>低电平</source>
+        <translation>AUX</translation>
     </message>
     <message>
-        <source>错误</source>
-        <translation>Error</translation>
+        <source>光纤</source>
+        <translation>Optical</translation>
     </message>
     <message>
-        <source>固件更新失败</source>
-        <translation>Firmware update failed</translation>
+        <source>同轴</source>
+        <translation>Coaxial</translation>
     </message>
     <message>
-        <source>固件更新成功</source>
-        <translation>Firmware update completed</translation>
+        <source>蓝牙</source>
+        <translation>Bluetooth</translation>
     </message>
     <message>
-        <source>USB连接已断开</source>
-        <translation>USB disconnected! </translation>
+        <source>播放器</source>
+        <translation>Player</translation>
     </message>
     <message>
-        <source>确定</source>
-        <translation>Yes</translation>
+        <source>关闭</source>
+        <translation>OFF</translation>
     </message>
     <message>
-        <source>取消</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
-        <source>是</source>
-        <translation>Yes</translation>
-    </message>
-    <message>
-        <source>否</source>
-        <translation>No</translation>
-    </message>
-    <message>
-        <source>忽略</source>
-        <translation>Ignore</translation>
-    </message>
-    <message>
-        <source>退出</source>
-        <translation>Quit</translation>
-    </message>
-    <message>
-        <source>清空</source>
-        <translation>Clear</translation>
-    </message>
-    <message>
-        <source>默认</source>
-        <translation>Default</translation>
+        <source>与主音源冲突不可用</source>
+        <translation>Source conflict</translation>
     </message>
 </context>
 <context>
@@ -436,18 +392,181 @@
     </message>
 </context>
 <context>
-    <name>AboutDlg</name>
+    <name>MainGain_Dlg</name>
     <message>
-        <source>关于</source>
-        <translation>About</translation>
+        <source>关闭</source>
+        <translation>OFF</translation>
+    </message>
+</context>
+<context>
+    <name>MixControl</name>
+    <message>
+        <source>高电平</source>
+        <translation>Hi.Level</translation>
     </message>
     <message>
-        <source>软件版本：</source>
-        <translation>Software version:</translation>
+        <source>低电平</source>
+        <translation>AUX</translation>
     </message>
     <message>
-        <source>设备版本：</source>
-        <translation>Device version:</translation>
+        <source>光纤/同轴左</source>
+        <translation>Opt/Coa-L</translation>
+    </message>
+    <message>
+        <source>光纤/同轴右</source>
+        <translation>Opt/Coa-R</translation>
+    </message>
+    <message>
+        <source>蓝牙左</source>
+        <translation>BLE-L</translation>
+    </message>
+    <message>
+        <source>蓝牙右</source>
+        <translation>BLE-R</translation>
+    </message>
+    <message>
+        <source>播放器左</source>
+        <translation>Player-L</translation>
+    </message>
+    <message>
+        <source>播放器右</source>
+        <translation>Player-R</translation>
+    </message>
+</context>
+<context>
+    <name>MixInputDlg</name>
+    <message>
+        <source>混音混频</source>
+        <translation>Mixer</translation>
+    </message>
+    <message>
+        <source>混音&amp;混频设置</source>
+        <translation>Mix &amp; mixing setting</translation>
+    </message>
+</context>
+<context>
+    <name>NumSpin</name>
+    <message>
+        <source>忽略</source>
+        <translation>Ignore</translation>
+    </message>
+    <message>
+        <source>恢复出厂</source>
+        <translation>Restore</translation>
+    </message>
+    <message>
+        <source>检测到数据错误！</source>
+        <translation>Data error detected!</translation>
+    </message>
+    <message>
+        <source>Pos数据错误：</source>
+        <translation>Pos data error:</translation>
+    </message>
+    <message>
+        <source>Q值</source>
+        <translation>Q </translation>
+    </message>
+    <message>
+        <source>EQ频率</source>
+        <translation>EQ Freq </translation>
+    </message>
+    <message>
+        <source>EQ增益</source>
+        <translation>EQ gain </translation>
+    </message>
+    <message>
+        <source>通道音量</source>
+        <translation>Channel volume </translation>
+    </message>
+    <message>
+        <source>延时</source>
+        <translation>Delay </translation>
+    </message>
+    <message>
+        <source>高低通频率</source>
+        <translation>HL-Freq </translation>
+    </message>
+    <message>
+        <source>主音量</source>
+        <translation>Master volume </translation>
+    </message>
+    <message>
+        <source>混音</source>
+        <translation>Mixer </translation>
+    </message>
+    <message>
+        <source>低音相位</source>
+        <translation>Bass phase</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>OFF</translation>
+    </message>
+</context>
+<context>
+    <name>QCustomProgressbar</name>
+    <message>
+        <source>数据处理中</source>
+        <translation>Data processing</translation>
+    </message>
+</context>
+<context>
+    <name>QMsgBox</name>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Tips</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>固件更新失败</source>
+        <translation>Firmware update failed</translation>
+    </message>
+    <message>
+        <source>固件更新成功</source>
+        <translation>Firmware update completed</translation>
+    </message>
+    <message>
+        <source>USB连接已断开</source>
+        <translation>USB disconnected! </translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>是</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>否</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <source>忽略</source>
+        <translation>Ignore</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>清空</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>默认</source>
+        <translation>Default</translation>
     </message>
 </context>
 </TS>

@@ -21,4 +21,8 @@ public:
     virtual void SLOT_USB_UnLink(bool mShowDlg) = 0;
     // Opens the firmware progress window and starts the firmware connection.
     virtual void showUpgradeProgress() = 0;
+    // The master-volume panel shows the volume of the main source again.
+    virtual void refreshMasterVolume() = 0;
+    // The mixer rows follow a new main source: only its inputs stay editable.
+    virtual void refreshMixerAvailability() = 0;
 };

@@ -39,6 +39,11 @@ public:
         record(QStringLiteral("SLOT_USB_UnLink %1").arg(mShowDlg ? 1 : 0));
     }
     void showUpgradeProgress() override { record(QStringLiteral("showUpgradeProgress")); }
+    void refreshMasterVolume() override { record(QStringLiteral("refreshMasterVolume")); }
+    void refreshMixerAvailability() override
+    {
+        record(QStringLiteral("refreshMixerAvailability"));
+    }
 
     // Every call in order, with its argument.
     QStringList calls;

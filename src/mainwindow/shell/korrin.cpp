@@ -443,6 +443,16 @@ void Korrin::startLocalChangeTimer()
     connection->startLocalChangeTimer();
 }
 
+void Korrin::refreshMasterVolume()
+{
+    masterVolumePanel->RefreshFromModel();
+}
+
+void Korrin::refreshMixerAvailability()
+{
+    mixerPanel->RefreshAvailability();
+}
+
 void Korrin::openAdvancedDialog()
 {
     advancedDialog = new AdvDlg(nullptr);

@@ -51,6 +51,8 @@ public:
     void startLocalChangeTimer() override;
     void openAdvancedDialog() override;
     void showUpgradeProgress() override;
+    void refreshMasterVolume() override;
+    void refreshMixerAvailability() override;
 
     void updateLockOverlay();
     void loadButtonPixmaps();
