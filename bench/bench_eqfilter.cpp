@@ -43,7 +43,7 @@ void oneChannel(benchmark::State &state)
         filter.computeCurves();
         benchmark::DoNotOptimize(filter.totalResponse);
     }
-    state.counters["goal_us"] = 250;
+    state.counters["goal_us"] = 100;
 }
 
 void sixteenChannels(benchmark::State &state)
@@ -56,7 +56,7 @@ void sixteenChannels(benchmark::State &state)
             benchmark::DoNotOptimize(filter.curvePoints.constData());
         }
     }
-    state.counters["goal_us"] = 4000;
+    state.counters["goal_us"] = 1600;
 }
 
 BENCHMARK(oneChannel)->Name("computeCurves/one channel")->Unit(benchmark::kMicrosecond);

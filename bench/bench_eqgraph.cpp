@@ -1,6 +1,8 @@
 // How long the EQ graph takes to repaint with every other channel's curve switched on, and to
 // carry out one drag step of a band point, both offscreen. A drag must keep pace with a 60 Hz
-// screen: one step and one repaint well inside 16 ms.
+// screen: one step and one repaint well inside 16 ms. During a drag only the current channel (and
+// those linked to it) change, so the plain repaints reuse the other curves as kept; the repaint
+// after every channel changed draws all of them afresh.
 
 #include "mainwindow/eq/cdovstatic.h"
 #include "mainwindow/eq/eqfilter.h"
@@ -64,7 +66,7 @@ void configure(CDovStatic &graph)
     graph.configureGraph(215, 88, 1195, 302, 4, 0);
 }
 
-void repaint(benchmark::State &state, void (*fill)())
+void repaint(benchmark::State &state, void (*fill)(), int goal)
 {
     fill();
     CDovStatic graph;
@@ -72,6 +74,26 @@ void repaint(benchmark::State &state, void (*fill)())
     graph.selectPoint(15);
     QImage image(graph.size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
+        image.fill(Qt::black);
+        graph.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["goal_us"] = goal;
+}
+
+// Every channel changes between repaints, so that no curve can be reused.
+void repaintChanged(benchmark::State &state)
+{
+    fillBusyChannels();
+    CDovStatic graph;
+    configure(graph);
+    graph.selectPoint(15);
+    QImage image(graph.size(), QImage::Format_ARGB32_Premultiplied);
+    int step = 0;
+    for (auto _ : state) {
+        for (int c = 0; c < outputChannelCount; ++c)
+            workingImage.outputs[c].bands[20].gain = quint16(step % 2 ? 650 : 550);
+        ++step;
         image.fill(Qt::black);
         graph.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
         benchmark::DoNotOptimize(image.constBits());
@@ -107,11 +129,14 @@ void dragStep(benchmark::State &state)
     state.counters["goal_us"] = 2000;
 }
 
-BENCHMARK_CAPTURE(repaint, worst, fillBusyChannels)
+BENCHMARK_CAPTURE(repaint, worst, fillBusyChannels, 6000)
     ->Name("repaint/sixteen curves, every band set, 48 dB slopes")
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(repaint, tuned, fillTunedChannels)
+BENCHMARK_CAPTURE(repaint, tuned, fillTunedChannels, 4000)
     ->Name("repaint/sixteen curves, five bands each, 12-24 dB slopes")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(repaintChanged)
+    ->Name("repaint/sixteen curves, every band set, 48 dB slopes, every channel changed")
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(dragStep)->Name("drag step/band point")->Unit(benchmark::kMicrosecond);
 

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPicture>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -75,25 +76,58 @@ void makeTuned(int channel)
     setCrossover(channel, 40, 0, 3, 12000, 1, 2);
 }
 
-std::unique_ptr<CDovStatic> makeGraph(int channel)
+// Every band away from 0 dB and steep crossovers: curves all over the plot and beyond it.
+void makeBusy(int channel)
+{
+    for (int k = 0; k < outputBandCount; ++k) {
+        EqBandRecord &b = out(channel).bands[k];
+        b.gain = quint16(480 + (k * 53 + channel * 7) % 241);
+        b.qIndex = quint16((k * 37 + channel) % 296);
+    }
+    setCrossover(channel, 40 + 10 * channel, channel % 3, 7, 8000 + 500 * channel,
+                 (channel + 1) % 3, 7);
+}
+
+void configureGraph(CDovStatic &graph, int channel, QSize size = QSize(graphWidth, graphHeight))
+{
+    graph.resize(size);
+    graph.configureGraph(graphLeft, graphTop, graphLeft + size.width() - 1,
+                         graphTop + size.height() - 1, 4, channel);
+}
+
+std::unique_ptr<CDovStatic> makeGraph(int channel, QSize size = QSize(graphWidth, graphHeight))
 {
     auto graph = std::make_unique<CDovStatic>();
-    graph->resize(graphWidth, graphHeight);
-    graph->configureGraph(graphLeft, graphTop, graphLeft + graphWidth - 1,
-                          graphTop + graphHeight - 1, 4, channel);
+    configureGraph(*graph, channel, size);
     return graph;
 }
 
-// The graph over the colours the main window's background gives it.
-QImage grab(CDovStatic &graph)
+QImage background(const CDovStatic &graph)
 {
     QImage image(graph.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(surround);
-    {
-        QPainter painter(&image);
-        painter.fillRect(graph.plotArea(), plotBackground);
-    }
-    graph.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    QPainter painter(&image);
+    painter.fillRect(graph.plotArea(), plotBackground);
+    return image;
+}
+
+// The graph over the colours the main window's background gives it; with a region, only that
+// part is painted, in its place.
+QImage grab(CDovStatic &graph, const QRegion &region = QRegion())
+{
+    QImage image = background(graph);
+    graph.render(&image, region.boundingRect().topLeft(), region, QWidget::DrawChildren);
+    return image;
+}
+
+// The same through a recorded picture: the graph then strokes every curve afresh.
+QImage grabRecorded(CDovStatic &graph)
+{
+    QPicture recorded;
+    graph.render(&recorded, QPoint(), QRegion(), QWidget::DrawChildren);
+    QImage image = background(graph);
+    QPainter painter(&image);
+    painter.drawPicture(0, 0, recorded);
     return image;
 }
 
@@ -191,6 +225,9 @@ private slots:
     void tunedChannelAndOtherCurves();
     void currentChannelDrawnOnceInGreen();
     void lockedShowsGridAndFlatLine();
+    void keptCurvesLookAsStrokedAfresh();
+    void otherCurveFollowsTheModel_data();
+    void otherCurveFollowsTheModel();
 
     void markerOnSelectedPoint();
     void refreshCurveMinusOneHidesSelection();
@@ -389,6 +426,102 @@ void TestCDovStatic::lockedShowsGridAndFlatLine()
     QVERIFY(!anyPixelNear(look, band12, QColor(QStringLiteral("#201b1b")), 2));
     QVERIFY(!anyPixelNear(look, graph->plotArea(), QColor(QStringLiteral("#fff002")), 40));
     QVERIFY(colourNear(look.pixel(60, 20), plotBackground, 0));
+}
+
+// The other channels' curves come from what the graph kept; a picture recorder makes it stroke
+// them afresh. Both must give the same bytes, on a full repaint and on the marker's.
+void TestCDovStatic::keptCurvesLookAsStrokedAfresh()
+{
+    for (int c = 0; c < outputChannelCount; ++c) {
+        makeBusy(c);
+        curveVisible[c] = 1;
+    }
+    auto graph = makeGraph(0);
+    graph->selectPoint(15);
+    const QImage fresh = grabRecorded(*graph);
+    QVERIFY(anyPixelNear(fresh, graph->plotArea(), QColor(QStringLiteral("#0067fd")), 30));
+    const QImage first = grab(*graph);
+    QVERIFY(first == fresh);
+    QVERIFY(grab(*graph) == fresh);
+
+    const QRect area = graph->pointMarker()->geometry();
+    QVERIFY(!area.isEmpty());
+    const QImage part = grab(*graph, area);
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            QCOMPARE(part.pixel(x, y), fresh.pixel(x, y));
+    }
+}
+
+void TestCDovStatic::otherCurveFollowsTheModel_data()
+{
+    QTest::addColumn<QString>("edit");
+    for (const char *edit : { "band gain", "band frequency", "band Q", "band takes default frequency",
+                              "default frequency", "high-pass frequency", "high-pass slope",
+                              "low-pass family", "low-pass off", "linked to a dragged channel",
+                              "edited while current", "graph size" }) {
+        QTest::newRow(edit) << QString::fromLatin1(edit);
+    }
+}
+
+// Another channel's curve changes without the graph being told; its next repaint shows the change.
+void TestCDovStatic::otherCurveFollowsTheModel()
+{
+    QFETCH(QString, edit);
+    makeTuned(0);
+    setBand(5, 10, 250, 100, 8.0);
+    setBand(5, 20, 1000, 60, -9.0);
+    defaultImage.outputs[5].bands[20].frequency = 3150;
+    setCrossover(5, 80, 1, 3, 6000, 0, 3);
+    curveVisible[5] = 1;
+    QSize size(graphWidth, graphHeight);
+    auto graph = makeGraph(0);
+    const QImage before = grab(*graph);
+
+    EqBandRecord &band = out(5).bands[10];
+    if (edit == QLatin1String("band gain")) {
+        band.gain = 540;
+    } else if (edit == QLatin1String("band frequency")) {
+        band.frequency = 2000;
+    } else if (edit == QLatin1String("band Q")) {
+        band.qIndex = 10;
+    } else if (edit == QLatin1String("band takes default frequency")) {
+        out(5).bands[20].bandType = 3;
+    } else if (edit == QLatin1String("default frequency")) {
+        out(5).bands[20].bandType = 3;
+        grab(*graph);
+        defaultImage.outputs[5].bands[20].frequency = 800;
+    } else if (edit == QLatin1String("high-pass frequency")) {
+        out(5).hpfFrequency = 200;
+    } else if (edit == QLatin1String("high-pass slope")) {
+        out(5).hpfSlope = 7;
+    } else if (edit == QLatin1String("low-pass family")) {
+        out(5).lpfType = 2;
+    } else if (edit == QLatin1String("low-pass off")) {
+        out(5).lpfSlope = 8;
+    } else if (edit == QLatin1String("linked to a dragged channel")) {
+        linkGroups[0] = linkGroups[5] = 1;
+        const QPoint centre = centreOf(graph->curveModel().pointRects[12]);
+        hoverAt(*graph, centre);
+        pressAt(*graph, centre);
+        dragTo(*graph, centre + QPoint(0, -40));
+        releaseAt(*graph, centre + QPoint(0, -40));
+        QVERIFY(out(5).bands[12].gain != 600);
+    } else if (edit == QLatin1String("edited while current")) {
+        configureGraph(*graph, 5);
+        grab(*graph);
+        band.gain = 540;
+        configureGraph(*graph, 0);
+    } else {
+        size = QSize(800, 200);
+        configureGraph(*graph, 0, size);
+    }
+
+    const QImage after = grab(*graph);
+    auto unaware = makeGraph(0, size);
+    unaware->selectPoint(graph->currentPoint());
+    QVERIFY(after == grab(*unaware));
+    QVERIFY(after != before);
 }
 
 // --- Selection --------------------------------------------------------------------------------

@@ -111,6 +111,8 @@ private slots:
     void besselSixDbIsAsymmetric();
     void slopeIndexGivesOrder_data();
     void slopeIndexGivesOrder();
+    void curveInputs_data();
+    void curveInputs();
 
     void bandMarkerLayout_data();
     void bandMarkerLayout();
@@ -387,6 +389,83 @@ void TestEQFilter::slopeIndexGivesOrder()
                                       : r[gridIndex(1000)] - r[gridIndex(2000)];
     const int order = slope + 1;
     QVERIFY2(qAbs(perOctave - 6.0206 * order) < 1.0, qPrintable(QString::number(perOctave)));
+}
+
+void TestEQFilter::curveInputs_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<bool>("curveChanges");
+    QTest::newRow("band gain") << "gain" << true;
+    QTest::newRow("band frequency") << "frequency" << true;
+    QTest::newRow("band Q") << "q" << true;
+    QTest::newRow("Q beyond the table, further out") << "wide q" << false;
+    QTest::newRow("band drawn at its default frequency") << "type 3" << true;
+    QTest::newRow("frequency of a band drawn at its default") << "type 3 frequency" << false;
+    QTest::newRow("band's spare byte") << "reserved" << false;
+    QTest::newRow("high-pass frequency") << "hpf" << true;
+    QTest::newRow("high-pass family") << "hpf type" << true;
+    QTest::newRow("high-pass slope") << "hpf slope" << true;
+    QTest::newRow("low-pass frequency") << "lpf" << true;
+    QTest::newRow("low-pass family") << "lpf type" << true;
+    QTest::newRow("low-pass slope") << "lpf slope" << true;
+    QTest::newRow("channel gain and delay") << "channel" << false;
+}
+
+// What the graph compares to tell whether a kept curve still shows the model: it changes with
+// every value the curve is computed from and with nothing else.
+void TestEQFilter::curveInputs()
+{
+    QFETCH(QString, edit);
+    QFETCH(bool, curveChanges);
+    setBand(4, 9, 400, 80, 650);
+    setBand(4, 5, 2500, 400, 560);
+    setBand(4, 20, 6300, 40, 540);
+    out(4).bands[20].bandType = 3;
+    setCrossover(4, 100, 0, 3, 5000, 1, 3);
+    const auto filter = configured(4);
+    const EQFilter::CurveInputs before = EQFilter::readInputs(4);
+    QVERIFY(filter->inputs() == before);
+
+    OutputChannelRecord &r = out(4);
+    if (edit == QLatin1String("gain"))
+        r.bands[9].gain = 640;
+    else if (edit == QLatin1String("frequency"))
+        r.bands[9].frequency = 500;
+    else if (edit == QLatin1String("q"))
+        r.bands[9].qIndex = 81;
+    else if (edit == QLatin1String("wide q"))
+        r.bands[5].qIndex = 500;
+    else if (edit == QLatin1String("type 3"))
+        r.bands[9].bandType = 3;
+    else if (edit == QLatin1String("type 3 frequency"))
+        r.bands[20].frequency = 8000;
+    else if (edit == QLatin1String("reserved"))
+        r.bands[9].reserved = 7;
+    else if (edit == QLatin1String("hpf"))
+        r.hpfFrequency = 120;
+    else if (edit == QLatin1String("hpf type"))
+        r.hpfType = 1;
+    else if (edit == QLatin1String("hpf slope"))
+        r.hpfSlope = 4;
+    else if (edit == QLatin1String("lpf"))
+        r.lpfFrequency = 4000;
+    else if (edit == QLatin1String("lpf type"))
+        r.lpfType = 2;
+    else if (edit == QLatin1String("lpf slope"))
+        r.lpfSlope = 8;
+    else {
+        r.gain = 300;
+        r.delay = 96;
+    }
+
+    const EQFilter::CurveInputs after = EQFilter::readInputs(4);
+    QCOMPARE(after != before, curveChanges);
+    QVERIFY(filter->inputs() == before);
+    const auto again = configured(4);
+    QVERIFY(again->inputs() == after);
+    const bool responseDiffers = std::memcmp(again->totalResponse, filter->totalResponse,
+                                             sizeof filter->totalResponse) != 0;
+    QCOMPARE(responseDiffers, curveChanges);
 }
 
 void TestEQFilter::bandMarkerLayout_data()

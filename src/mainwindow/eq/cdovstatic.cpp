@@ -6,12 +6,14 @@
 #include "model/devicemodel.h"
 
 #include <QMouseEvent>
-#include <QPaintEvent>
 #include <QMutexLocker>
+#include <QPaintEngine>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -340,12 +342,14 @@ void CDovStatic::paintCurves(QPainter &painter, const QRect &area)
         hideMarker();
 
     painter.setBrush(Qt::NoBrush);
-    // The other channels show what is stored now, so they are computed afresh on every repaint.
+    const bool kept = blendsLikeStroke(painter);
     for (int i = 0; i < channelCount; ++i) {
-        if (!curveVisible[i] || i == channel)
+        if (!curveVisible[i] || i == channel) {
+            // Only the curves on show hold their pictures.
+            keptCurves[i] = KeptCurve();
             continue;
-        otherFilter->configure(plotRect, i);
-        strokeCurve(painter, otherFilter->curvePoints, channelColors[i], clipRect, area);
+        }
+        paintOtherCurve(painter, i, area, kept);
     }
     strokeCurve(painter, currentFilter->curvePoints, curveColor, clipRect, area);
     painter.restore();
@@ -371,6 +375,94 @@ void CDovStatic::paintCurves(QPainter &painter, const QRect &area)
         }
     }
     painter.restore();
+}
+
+// The other channels show what is stored now. Computing and stroking fifteen curves is most of a
+// repaint, and none of them changes while the current channel is dragged, so each is kept as
+// drawn and drawn again once its bands, its crossover or the plot differ from what it was drawn
+// from. The comparison runs on every repaint against workingImage itself, so an edit from any
+// side (a linked channel following a drag, a readout, a file) shows at the next repaint.
+void CDovStatic::paintOtherCurve(QPainter &painter, int otherChannel, const QRect &area, bool kept)
+{
+    if (!kept) {
+        otherFilter->configure(plotRect, otherChannel);
+        strokeCurve(painter, otherFilter->curvePoints, channelColors[otherChannel], clipRect, area);
+        return;
+    }
+    const KeptCurve &curve = keptCurve(otherChannel);
+    for (const QRect &piece : curve.pieces) {
+        const QRect target = area.isValid() ? piece & area : piece;
+        if (!target.isEmpty())
+            painter.drawImage(target.topLeft(), curve.layer, target.translated(-clipRect.topLeft()));
+    }
+}
+
+const CDovStatic::KeptCurve &CDovStatic::keptCurve(int otherChannel)
+{
+    KeptCurve &kept = keptCurves[otherChannel];
+    const QRgb color = channelColors[otherChannel].rgba();
+    if (kept.drawn && kept.plot == plotRect && kept.scale == uiScaleFactor && kept.color == color
+        && kept.inputs == EQFilter::readInputs(otherChannel)) {
+        return kept;
+    }
+    otherFilter->configure(plotRect, otherChannel);
+    // What the curve was computed from, not a second read: the model may have moved meanwhile.
+    kept.inputs = otherFilter->inputs();
+    kept.plot = plotRect;
+    kept.scale = uiScaleFactor;
+    kept.color = color;
+    kept.drawn = true;
+    drawKeptCurve(kept, otherChannel);
+    return kept;
+}
+
+void CDovStatic::drawKeptCurve(KeptCurve &kept, int otherChannel)
+{
+    if (clipRect.isEmpty()) {
+        kept.layer = QImage();
+        kept.pieces.clear();
+        return;
+    }
+    if (kept.layer.size() != clipRect.size()) {
+        kept.layer = QImage(clipRect.size(), QImage::Format_ARGB32_Premultiplied);
+        kept.layer.fill(Qt::transparent);
+    } else {
+        // The old curve inked only its pieces.
+        for (const QRect &piece : qAsConst(kept.pieces)) {
+            const QRect local = piece.translated(-clipRect.topLeft());
+            for (int y = local.top(); y <= local.bottom(); ++y) {
+                QRgb *line = reinterpret_cast<QRgb *>(kept.layer.scanLine(y));
+                std::fill(line + local.left(), line + local.right() + 1, QRgb(0));
+            }
+        }
+    }
+    kept.pieces.clear();
+    QPainter painter(&kept.layer);
+    painter.translate(-clipRect.topLeft());
+    painter.setRenderHint(QPainter::Antialiasing);
+    strokeCurve(painter, otherFilter->curvePoints, channelColors[otherChannel], clipRect, QRect(),
+                &kept.pieces);
+}
+
+// A stroke over a clear layer leaves in each pixel the colour times the pixel's coverage, with the
+// coverage as alpha, and the raster engine blends that over the graph with the very arithmetic it
+// blends the stroke's coverage with: the bytes come out the same. That holds unscaled, at
+// whole-pixel offsets, into 32-bit premultiplied or opaque pixels; anywhere else (a picture
+// recorder, a printer, a scaled screen) the curves are stroked afresh.
+bool CDovStatic::blendsLikeStroke(const QPainter &painter)
+{
+    QPaintEngine *engine = painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice()
+        || engine->paintDevice()->devType() != QInternal::Image) {
+        return false;
+    }
+    const QImage::Format format = static_cast<QImage *>(engine->paintDevice())->format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    const QTransform t = painter.deviceTransform();
+    return t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx())
+        && t.dy() == std::floor(t.dy()) && painter.opacity() == 1.0
+        && painter.compositionMode() == QPainter::CompositionMode_SourceOver;
 }
 
 void CDovStatic::drawPoint(QPainter &painter, int point, bool selected)
@@ -442,7 +534,8 @@ QPainterPath CDovStatic::smoothPathFromPoints(const QVector<QPointF> &points)
 // can reach it and is clipped to whole pixel columns, so every pixel is covered by the same
 // geometry as in one stroke of the whole path.
 void CDovStatic::strokeCurve(QPainter &painter, const QVector<QPointF> &points,
-                             const QColor &color, const QRect &clipRect, const QRect &area)
+                             const QColor &color, const QRect &clipRect, const QRect &area,
+                             QVector<QRect> *inked)
 {
     const QVector<QPointF> samples = visibleSamples(smoothPathFromPoints(points), clipRect);
     const int count = samples.size();
@@ -479,6 +572,14 @@ void CDovStatic::strokeCurve(QPainter &painter, const QVector<QPointF> &points,
             strip &= area;
         painter.setClipRect(strip);
         painter.drawPolyline(samples.constData() + first, last - first + 1);
+        // The segments stay within their samples' rows, the pen within reach of them.
+        if (inked) {
+            const QRect rows(QPoint(left, int(std::floor(top - reach))),
+                             QPoint(right, int(std::ceil(bottom + reach))));
+            const QRect touched = strip & rows;
+            if (!touched.isEmpty())
+                inked->append(touched);
+        }
     }
     painter.restore();
 }

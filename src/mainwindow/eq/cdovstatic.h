@@ -4,12 +4,17 @@
 // current output channel's total response as a filled curve, the curves of the other channels the
 // curve selector switched on, and the band and crossover points the user picks and drags.
 //
-// The graph keeps no copy of the settings: the curve model reads workingImage and writes the drags
+// The graph edits no copy of the settings: the curve model reads workingImage and writes the drags
 // back into it (and into the linked channels). Every pick and every effective drag step is
-// reported with eqChanged, so that the window can bring its panels up to date.
+// reported with eqChanged, so that the window can bring its panels up to date. The other channels'
+// curves are kept as drawn, each with what it was computed from, and drawn again as soon as that
+// differs from workingImage.
+
+#include "mainwindow/eq/eqfilter.h"
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QLabel>
 #include <QPainterPath>
 #include <QPixmap>
@@ -19,7 +24,6 @@
 #include <QVector>
 
 class Circlewidget;
-class EQFilter;
 class QPainter;
 
 class CDovStatic : public QLabel {
@@ -52,9 +56,11 @@ public:
     // An open Catmull-Rom spline (tension 0.5, two steps a segment) through the points.
     static QPainterPath smoothPathFromPoints(const QVector<QPointF> &points);
     // That path in a 2-pixel pen of the colour, clipped to the rectangle; only the columns of the
-    // area being repainted are drawn (an invalid area: all).
+    // area being repainted are drawn (an invalid area: all). With inked given, it receives
+    // rectangles that hold every pixel the stroke touched.
     static void strokeCurve(QPainter &painter, const QVector<QPointF> &points, const QColor &color,
-                            const QRect &clipRect, const QRect &area = QRect());
+                            const QRect &clipRect, const QRect &area = QRect(),
+                            QVector<QRect> *inked = nullptr);
 
 signals:
     void eqChanged(int point, bool updateEQMap);
@@ -81,11 +87,28 @@ private:
     void paintGrid(QPainter &painter);
     void paintLocked(QPainter &painter);
     void paintCurves(QPainter &painter, const QRect &area);
+    void paintOtherCurve(QPainter &painter, int otherChannel, const QRect &area, bool kept);
     void drawPoint(QPainter &painter, int point, bool selected);
     QString pointText(int point) const;
     void placeMarker(int point);
     void hideMarker();
     const QPixmap &logo();
+
+    // Another channel's curve as stroked alone over a clear plot, where on the plot it inked, and
+    // what it was computed from.
+    struct KeptCurve {
+        EQFilter::CurveInputs inputs;
+        QRect plot;
+        float scale = 0;
+        QRgb color = 0;
+        QImage layer;               // the plot, clear but for the curve
+        QVector<QRect> pieces;      // hold every pixel the curve inked, graph coordinates
+        bool drawn = false;
+    };
+
+    const KeptCurve &keptCurve(int otherChannel);
+    void drawKeptCurve(KeptCurve &kept, int otherChannel);
+    static bool blendsLikeStroke(const QPainter &painter);
 
     static QPainterPath hermiteSplinePath(const QVector<QPointF> &points);
     static QVector<QPointF> visibleSamples(const QPainterPath &path, const QRect &clipRect);
@@ -127,4 +150,5 @@ private:
     QString markerText;
     QPixmap logoPixmap;
     QString logoPath;
+    KeptCurve keptCurves[channelCount];
 };

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -115,20 +116,25 @@ Section besselLowPass(const DesignAngle &d, double a, double b)
     return s;
 }
 
+// The grid rounded up to whole pairs of points, so that the section sums run two points at a time
+// with nothing left over; the padding repeats the last grid point and is never read back.
+constexpr int paddedGridSize = (frequencyGridSize + 1) / 2 * 2;
+
 // cos and sin of w and 2w at every grid frequency, the same for every curve.
 struct GridAngles {
-    double cos1[frequencyGridSize];
-    double sin1[frequencyGridSize];
-    double cos2[frequencyGridSize];
-    double sin2[frequencyGridSize];
+    double cos1[paddedGridSize];
+    double sin1[paddedGridSize];
+    double cos2[paddedGridSize];
+    double sin2[paddedGridSize];
 };
 
 const GridAngles &gridAngles()
 {
     static const GridAngles angles = [] {
         GridAngles g;
-        for (int i = 0; i < frequencyGridSize; ++i) {
-            const double w = evaluationTwoPi * frequencyGrid[i] / sampleRate;
+        for (int i = 0; i < paddedGridSize; ++i) {
+            const int f = std::min(i, frequencyGridSize - 1);
+            const double w = evaluationTwoPi * frequencyGrid[f] / sampleRate;
             g.cos1[i] = std::cos(w);
             g.sin1[i] = std::sin(w);
             g.cos2[i] = std::cos(2 * w);
@@ -139,6 +145,39 @@ const GridAngles &gridAngles()
     return angles;
 }
 
+// 10 log10(p) = dBPerLn * ln(p), 10 / ln(10); the natural logarithm is the cheaper call.
+constexpr double dBPerLn = 4.342944819032518277;
+
+// Squared magnitudes of numerator and denominator of a section at every grid point.
+struct Powers {
+    double numerator[paddedGridSize];
+    double denominator[paddedGridSize];
+};
+
+// The section's squared magnitudes at every grid point, into the powers (the first section of a
+// chain) or multiplied into them. Plain loops over whole pairs, so that the compiler runs them two
+// points at a time.
+template <bool first>
+void addSection(const Section &s, Powers &p)
+{
+    const GridAngles &g = gridAngles();
+    for (int i = 0; i < paddedGridSize; ++i) {
+        const double numRe = s.b0 + s.b1 * g.cos1[i] + s.b2 * g.cos2[i];
+        const double numIm = s.b1 * g.sin1[i] + s.b2 * g.sin2[i];
+        const double denRe = s.a0 + s.a1 * g.cos1[i] + s.a2 * g.cos2[i];
+        const double denIm = s.a1 * g.sin1[i] + s.a2 * g.sin2[i];
+        const double numerator = numRe * numRe + numIm * numIm;
+        const double denominator = denRe * denRe + denIm * denIm;
+        if (first) {
+            p.numerator[i] = numerator;
+            p.denominator[i] = denominator;
+        } else {
+            p.numerator[i] *= numerator;
+            p.denominator[i] *= denominator;
+        }
+    }
+}
+
 // A filter is at most four sections in a row.
 struct SectionChain {
     Section sections[4];
@@ -146,25 +185,23 @@ struct SectionChain {
     void append(const Section &s) { sections[count++] = s; }
 };
 
-// Adds the chain's response in dB at every grid point. The sections' magnitudes multiply, so one
-// logarithm per point gives the sum of their responses in dB.
-void addResponse(const SectionChain &chain, double *response)
+// Writes the chain's response in dB at every grid point; an empty chain is flat. The sections'
+// magnitudes multiply, so one division and one logarithm per point give the sum of their
+// responses in dB.
+void chainResponse(const SectionChain &chain, double *response)
 {
-    if (chain.count == 0)
+    if (chain.count == 0) {
+        std::fill(response, response + frequencyGridSize, 0.0);
         return;
-    const GridAngles &g = gridAngles();
-    for (int i = 0; i < frequencyGridSize; ++i) {
-        double power = 1;
-        for (int k = 0; k < chain.count; ++k) {
-            const Section &s = chain.sections[k];
-            const double numRe = s.b0 + s.b1 * g.cos1[i] + s.b2 * g.cos2[i];
-            const double numIm = s.b1 * g.sin1[i] + s.b2 * g.sin2[i];
-            const double denRe = s.a0 + s.a1 * g.cos1[i] + s.a2 * g.cos2[i];
-            const double denIm = s.a1 * g.sin1[i] + s.a2 * g.sin2[i];
-            power *= (numRe * numRe + numIm * numIm) / (denRe * denRe + denIm * denIm);
-        }
-        response[i] += 10 * std::log10(power);
     }
+    Powers p;
+    addSection<true>(chain.sections[0], p);
+    for (int k = 1; k < chain.count; ++k)
+        addSection<false>(chain.sections[k], p);
+    for (int i = 0; i < paddedGridSize; ++i)
+        p.numerator[i] /= p.denominator[i];
+    for (int i = 0; i < frequencyGridSize; ++i)
+        response[i] = dBPerLn * std::log(p.numerator[i]);
 }
 
 // A crossover prototype: for odd orders values[0] is the first-order factor K and the rest are
@@ -264,6 +301,46 @@ SectionChain chainFromRow(const FilterRow &row, const DesignAngle &d, Builder fi
     return chain;
 }
 
+SectionChain highPassChain(int frequency, int family, int slope)
+{
+    if (frequency == minCrossover || slope == slopeOff)
+        return SectionChain();
+    const FilterRow *row = highPassRow(family, slope);
+    if (!row)
+        return SectionChain();
+    return chainFromRow(*row, DesignAngle(frequency / row->divisor), highPass1, highPass2);
+}
+
+SectionChain lowPassChain(int frequency, int family, int slope)
+{
+    SectionChain chain;
+    if (frequency == maxCrossover || slope == slopeOff || !validSlope(slope))
+        return chain;
+    if (slope == 0) {
+        chain.append(lowPass1(DesignAngle(frequency), 1.0));
+        return chain;
+    }
+    switch (family) {
+    case LinkwitzRiley:
+    case Butterworth: {
+        const FilterRow &row = family == LinkwitzRiley ? linkwitzRileyRows[slope]
+                                                       : butterworthRows[slope];
+        return chainFromRow(row, DesignAngle(frequency), lowPass1, lowPass2);
+    }
+    case Bessel: {
+        const BesselRow &row = besselLowPassRows[slope];
+        const DesignAngle d(frequency / row.divisor);
+        for (int s = 0; s < 4; ++s) {
+            if (row.a[s] != 0)
+                chain.append(besselLowPass(d, row.a[s], row.b[s]));
+        }
+        return chain;
+    }
+    default:
+        return chain;
+    }
+}
+
 QRect squareAround(int column, double centreRow, int half)
 {
     return QRect(QPoint(column - half, int(centreRow - half)),
@@ -300,51 +377,106 @@ void EQFilter::recompute()
     computeCurves();
 }
 
-void EQFilter::loadBands()
+bool EQFilter::CurveInputs::operator==(const CurveInputs &other) const
 {
+    static_assert(sizeof(CurveInputs) == (3 * outputBandCount + 6) * sizeof(int),
+                  "plain ints, no padding to compare");
+    return std::memcmp(this, &other, sizeof *this) == 0;
+}
+
+EQFilter::CurveInputs EQFilter::readInputs(int outputChannel)
+{
+    CurveInputs in;
     QMutexLocker lock(&commLock);
-    const OutputChannelRecord &record = workingImage.outputs[channel];
-    for (int k = 0; k < bandCount; ++k) {
+    const OutputChannelRecord &record = workingImage.outputs[outputChannel];
+    for (int k = 0; k < outputBandCount; ++k) {
         const EqBandRecord &band = record.bands[k];
-        bandFrequency[k] = band.bandType == bandTypeDefaultFrequency
-            ? defaultImage.outputs[channel].bands[k].frequency
+        in.bandFrequency[k] = band.bandType == bandTypeDefaultFrequency
+            ? defaultImage.outputs[outputChannel].bands[k].frequency
             : band.frequency;
         // The processor and files can carry any 16-bit value; beyond the table the band is drawn
         // with the widest bandwidth.
-        bandQIndex[k] = std::min<int>(band.qIndex, maxQIndex);
-        bandGain[k] = band.gain;
+        in.bandQIndex[k] = std::min<int>(band.qIndex, maxQIndex);
+        in.bandGain[k] = band.gain;
     }
-    highPassFrequency = record.hpfFrequency;
-    highPassFamily = record.hpfType;
-    highPassSlope = record.hpfSlope;
-    lowPassFrequency = record.lpfFrequency;
-    lowPassFamily = record.lpfType;
-    lowPassSlope = record.lpfSlope;
+    in.highPassFrequency = record.hpfFrequency;
+    in.highPassFamily = record.hpfType;
+    in.highPassSlope = record.hpfSlope;
+    in.lowPassFrequency = record.lpfFrequency;
+    in.lowPassFamily = record.lpfType;
+    in.lowPassSlope = record.lpfSlope;
+    return in;
+}
+
+EQFilter::CurveInputs EQFilter::inputs() const
+{
+    CurveInputs in;
+    std::copy(bandFrequency, bandFrequency + outputBandCount, in.bandFrequency);
+    std::copy(bandQIndex, bandQIndex + outputBandCount, in.bandQIndex);
+    std::copy(bandGain, bandGain + outputBandCount, in.bandGain);
+    in.highPassFrequency = highPassFrequency;
+    in.highPassSlope = highPassSlope;
+    in.highPassFamily = highPassFamily;
+    in.lowPassFrequency = lowPassFrequency;
+    in.lowPassSlope = lowPassSlope;
+    in.lowPassFamily = lowPassFamily;
+    return in;
+}
+
+void EQFilter::loadBands()
+{
+    const CurveInputs in = readInputs(channel);
+    std::copy(in.bandFrequency, in.bandFrequency + outputBandCount, bandFrequency);
+    std::copy(in.bandQIndex, in.bandQIndex + outputBandCount, bandQIndex);
+    std::copy(in.bandGain, in.bandGain + outputBandCount, bandGain);
+    highPassFrequency = in.highPassFrequency;
+    highPassFamily = in.highPassFamily;
+    highPassSlope = in.highPassSlope;
+    lowPassFrequency = in.lowPassFrequency;
+    lowPassFamily = in.lowPassFamily;
+    lowPassSlope = in.lowPassSlope;
+}
+
+// The columns depend on the plot width alone; each is a logarithm, so they are kept.
+void EQFilter::updateCurveColumns()
+{
+    if (curveColumnsWidth == plotWidth && curveColumnsLeft == plotLeft())
+        return;
+    curveColumnsWidth = plotWidth;
+    curveColumnsLeft = plotLeft();
+    for (int i = 0; i < frequencyGridSize; ++i)
+        curveX[i] = plotLeft() + double(freqToXF(frequencyGrid[i], plotWidth));
 }
 
 void EQFilter::computeCurves()
 {
-    curvePoints.clear();
-    curvePoints.reserve(frequencyGridSize);
     computeHighPassCurve();
     computeLowPassCurve();
     for (int k = 0; k < bandCount; ++k)
         computeBandCurve(k);
+    updateCurveColumns();
+
+    // The vector is the graph's to read; filled in place it keeps its buffer from call to call.
+    curvePoints.resize(frequencyGridSize);
+    QPointF *points = curvePoints.data();
+    // Band by band over the whole grid, which adds in the same order at every point as point by
+    // point would, and runs in pairs.
+    std::fill(std::begin(totalResponse), std::end(totalResponse), 0.0);
+    for (int k = 0; k < bandCount; ++k) {
+        for (int i = 0; i < frequencyGridSize; ++i)
+            totalResponse[i] += bandResponse[k][i];
+    }
+    for (int i = 0; i < frequencyGridSize; ++i)
+        totalResponse[i] += highPassResponse[i];
+    for (int i = 0; i < frequencyGridSize; ++i)
+        totalResponse[i] += lowPassResponse[i];
 
     for (int i = 0; i < frequencyGridSize; ++i) {
-        double total = 0;
-        for (int k = 0; k < bandCount; ++k)
-            total += bandResponse[k][i];
-        total += highPassResponse[i];
-        total += lowPassResponse[i];
-        totalResponse[i] = total;
-
-        curveX[i] = plotLeft() + double(freqToXF(frequencyGrid[i], plotWidth));
-        double y = plotTop() + double(dbToYF(total, plotHeight));
+        double y = plotTop() + double(dbToYF(totalResponse[i], plotHeight));
         if (isNan(y) || isInfinite(y))
             y = zeroDbY;
         curveY[i] = y;
-        curvePoints.append(QPointF(curveX[i], curveY[i]));
+        points[i] = QPointF(curveX[i], y);
         fillPolygon[i + 1].setY(y);
     }
 }
@@ -352,73 +484,38 @@ void EQFilter::computeCurves()
 void EQFilter::computeBandCurve(int band)
 {
     double *response = bandResponse[band];
-    std::fill(response, response + frequencyGridSize, 0.0);
     // At 0 dB numerator and denominator are equal: the response is exactly 0 everywhere.
-    if (bandGain[band] == flatGain)
+    if (bandGain[band] == flatGain) {
+        std::fill(response, response + frequencyGridSize, 0.0);
         return;
+    }
 
-    const DesignAngle d(frequencyGrid[freqGridIndex(bandFrequency[band])]);
+    const double w0 = designRadiansPerHz * frequencyGrid[freqGridIndex(bandFrequency[band])];
+    const double sinW0 = std::sin(w0);
+    const double cosW0 = std::cos(w0);
     const double octaves = 0.05 + 0.01 * bandQIndex[band];
     const double a = std::pow(10.0, gainRawToDb(bandGain[band]) / 40);
-    const double alpha = d.sinW0 * std::sinh(halfLn2 * octaves * d.w0 / d.sinW0);
+    const double alpha = sinW0 * std::sinh(halfLn2 * octaves * w0 / sinW0);
     Section s;
     s.b0 = 1 + alpha * a;
-    s.b1 = -2 * d.cosW0;
+    s.b1 = -2 * cosW0;
     s.b2 = 1 - alpha * a;
     s.a0 = 1 + alpha / a;
-    s.a1 = -2 * d.cosW0;
+    s.a1 = -2 * cosW0;
     s.a2 = 1 - alpha / a;
     SectionChain chain;
     chain.append(s);
-    addResponse(chain, response);
+    chainResponse(chain, response);
 }
 
 void EQFilter::computeHighPassCurve()
 {
-    std::fill(std::begin(highPassResponse), std::end(highPassResponse), 0.0);
-    if (highPassFrequency == minCrossover || highPassSlope == slopeOff)
-        return;
-    const FilterRow *row = highPassRow(highPassFamily, highPassSlope);
-    if (!row)
-        return;
-    const DesignAngle d(highPassFrequency / row->divisor);
-    addResponse(chainFromRow(*row, d, highPass1, highPass2), highPassResponse);
+    chainResponse(highPassChain(highPassFrequency, highPassFamily, highPassSlope), highPassResponse);
 }
 
 void EQFilter::computeLowPassCurve()
 {
-    std::fill(std::begin(lowPassResponse), std::end(lowPassResponse), 0.0);
-    if (lowPassFrequency == maxCrossover || lowPassSlope == slopeOff || !validSlope(lowPassSlope))
-        return;
-    if (lowPassSlope == 0) {
-        SectionChain chain;
-        chain.append(lowPass1(DesignAngle(lowPassFrequency), 1.0));
-        addResponse(chain, lowPassResponse);
-        return;
-    }
-    switch (lowPassFamily) {
-    case LinkwitzRiley:
-    case Butterworth: {
-        const FilterRow &row = lowPassFamily == LinkwitzRiley ? linkwitzRileyRows[lowPassSlope]
-                                                              : butterworthRows[lowPassSlope];
-        addResponse(chainFromRow(row, DesignAngle(lowPassFrequency), lowPass1, lowPass2),
-                    lowPassResponse);
-        break;
-    }
-    case Bessel: {
-        const BesselRow &row = besselLowPassRows[lowPassSlope];
-        const DesignAngle d(lowPassFrequency / row.divisor);
-        SectionChain chain;
-        for (int s = 0; s < 4; ++s) {
-            if (row.a[s] != 0)
-                chain.append(besselLowPass(d, row.a[s], row.b[s]));
-        }
-        addResponse(chain, lowPassResponse);
-        break;
-    }
-    default:
-        break;
-    }
+    chainResponse(lowPassChain(lowPassFrequency, lowPassFamily, lowPassSlope), lowPassResponse);
 }
 
 QRect EQFilter::markerSquare(int left, int top) const

@@ -24,7 +24,25 @@ public:
     static constexpr int pointCount = outputBandCount + 2;   // bands, high-pass, low-pass
     static constexpr int fillPointCount = frequencyGridSize + 2;
 
+    // Everything a channel's curve is computed from, as loadBands takes it from the model. Two
+    // equal inputs give the same curve on the same plot.
+    struct CurveInputs {
+        int bandFrequency[outputBandCount];
+        int bandQIndex[outputBandCount];
+        int bandGain[outputBandCount];
+        int highPassFrequency, highPassSlope, highPassFamily;
+        int lowPassFrequency, lowPassSlope, lowPassFamily;
+
+        bool operator==(const CurveInputs &other) const;
+        bool operator!=(const CurveInputs &other) const { return !(*this == other); }
+    };
+
     EQFilter();
+
+    // The channel's inputs in workingImage now (takes commLock), and the ones the current curve
+    // was computed from.
+    static CurveInputs readInputs(int outputChannel);
+    CurveInputs inputs() const;
 
     // The plot area in graph coordinates and the output channel 0..15; loads and lays out
     // everything (recompute).
@@ -93,7 +111,12 @@ public:
     QString offText;
 
 private:
+    // The plot width and left edge curveX was computed for.
+    int curveColumnsWidth = -1;
+    int curveColumnsLeft = 0;
+
     bool isBand(int point) const { return point >= 0 && point < bandCount; }
+    void updateCurveColumns();
     QRect markerSquare(int x, int top) const;
     QRect filterSquare(int frequency, double dB) const;
     void writeBandPoint(int band);
