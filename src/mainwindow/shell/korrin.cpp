@@ -4,6 +4,7 @@
 #include "mainwindow/connection/deviceconnection.h"
 #include "model/linkrule.h"
 #include "dialogs/advdlg.h"
+#include "dialogs/encrypwd_dlg.h"
 #include "mainwindow/channel/ch_outroute.h"
 #include "mainwindow/eq/channel_linedlg.h"
 #include "mainwindow/channel/channeltypenames.h"
@@ -353,6 +354,9 @@ void Korrin::updateLockOverlay()
     // Below the top bar nothing takes the mouse while the data are locked; the bar stays usable.
     lockOverlay->setVisible(dataLocked != 0);
     ui->QBtn_entry->setSelectState(dataLocked != 0, true);
+    // A read-out may lock or unlock the data under an open password dialog.
+    if (passwordDialog)
+        passwordDialog->followLockState();
 }
 
 void Korrin::retranslateMainWindow()
@@ -433,6 +437,15 @@ void Korrin::refreshChannelStrip(int channel)
 void Korrin::startLocalChangeTimer()
 {
     connection->startLocalChangeTimer();
+}
+
+void Korrin::on_QBtn_entry_clicked()
+{
+    passwordDialog = new EncryPwd_Dlg(nullptr);
+    if (passwordDialog->exec() == QDialog::Accepted)
+        refreshFromModel(false);
+    delete passwordDialog;
+    passwordDialog = nullptr;
 }
 
 void Korrin::openAdvancedDialog()

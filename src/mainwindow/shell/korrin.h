@@ -86,6 +86,7 @@ private slots:
     void SLOT_SetHexPersent(int mPos);
     void SLOT_SetHexProcess(QString str);
     void on_QBtn_LinkUSB_clicked();
+    void on_QBtn_entry_clicked();
     void SLOT_Show_NewDelayDlg();
     void Slot_Update_RouteDelayUint();
 
