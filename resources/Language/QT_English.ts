@@ -203,6 +203,33 @@
     </message>
 </context>
 <context>
+    <name>SaveDlg</name>
+    <message>
+        <source>请输入场景名</source>
+        <translation>Enter the scene name</translation>
+    </message>
+    <message>
+        <source>序号:</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>名称不能为空！</source>
+        <translation>The name cannot be empty!</translation>
+    </message>
+    <message>
+        <source>字符长度错误！</source>
+        <translation>Wrong name length!</translation>
+    </message>
+</context>
+<context>
     <name>Korrin</name>
     <message>
         <source>文件</source>
@@ -402,6 +429,56 @@
     <message>
         <source>数据加载中</source>
         <translation>Data loading</translation>
+    </message>
+</context>
+<context>
+    <name>MCUPresetDlg</name>
+    <message>
+        <source>预置</source>
+        <translation>Preset</translation>
+    </message>
+    <message>
+        <source>调用</source>
+        <translation>Load</translation>
+    </message>
+    <message>
+        <source>存储</source>
+        <translation>Save</translation>
+    </message>
+</context>
+<context>
+    <name>MCUPreset_Load_Save_Dlg</name>
+    <message>
+        <source>预置</source>
+        <translation>Preset </translation>
+    </message>
+    <message>
+        <source>注：鼠标右键可删除内置音效。</source>
+        <translation>Note: right-click a preset to delete it.</translation>
+    </message>
+    <message>
+        <source>另存为机器预置场景</source>
+        <translation>Save as device preset</translation>
+    </message>
+    <message>
+        <source>加载机器预置场景</source>
+        <translation>Load device preset</translation>
+    </message>
+    <message>
+        <source>未连接设备！</source>
+        <translation>No device connected!</translation>
+    </message>
+    <message>
+        <source>是否删除第</source>
+        <translation>Delete preset </translation>
+    </message>
+    <message>
+        <source>组预置场景？</source>
+        <translation>?</translation>
+    </message>
+    <message>
+        <source>未找到设备！</source>
+        <translation>No devices found!</translation>
     </message>
 </context>
 <context>

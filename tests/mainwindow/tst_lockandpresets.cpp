@@ -1,13 +1,18 @@
-// The main window's password button against the simulated processor: locking covers the window
-// and travels to the processor and back with the next read-out, unlocking needs the password.
+// The main window's password button and device-preset panel against the simulated processor:
+// locking covers the window and travels to the processor and back with the next read-out,
+// unlocking needs the password; storing, recalling and deleting device presets run through the
+// top bar, the loading overlay and the scene name.
 
 #include "dialogs/encrypwd_dlg.h"
 #include "dialogs/loaddisplaydlg.h"
+#include "dialogs/mcupreset_load_save_dlg.h"
+#include "dialogs/savedlg.h"
 #include "mainwindow/shell/korrin.h"
 #include "model/conversions.h"
 #include "model/devicemodel.h"
 #include "msgboxanswer.h"
 #include "widgets/mypushbutton.h"
+#include "widgets/qcustomprogressbar.h"
 #include "widgets/theme.h"
 #include "../dialogs/dialogtesttools.h"
 
@@ -24,6 +29,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -59,6 +65,33 @@ bool lockedScene(const PresetImage &scene)
     return true;
 }
 
+// What the loading overlay showed while a transfer ran: seen as it is shown and hidden, so that
+// no transfer is too quick to be seen.
+class OverlayWatch : public QObject {
+public:
+    OverlayWatch() { overlay()->installEventFilter(this); }
+    ~OverlayWatch() override { overlay()->removeEventFilter(this); }
+
+    bool shown = false;
+    bool hidden = false;
+    int lastValue = 0;
+    int maximum = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            shown = true;
+        if (event->type() == QEvent::Hide && shown) {
+            auto *pie = overlay()->findChild<QCustomProgressbar *>();
+            hidden = true;
+            lastValue = pie->persent();
+            maximum = pie->maxRange();
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 class TestLockAndPresets : public QObject {
@@ -71,6 +104,7 @@ private slots:
 
     void lockCoversTheWindowAndComesBackWithTheReadOut();
     void refreshTellsAnOpenPasswordDialog();
+    void presetsThroughTheTopBar();
 
 private:
     myPushButton *button(const char *name) const;
@@ -127,6 +161,10 @@ void TestLockAndPresets::cleanup()
     qApp->exec();
     mainWindow.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (qobject_cast<MCUPreset_Load_Save_Dlg *>(window))
+            delete window;
+    }
     setHidBackend(nullptr);
     setLinkClock(nullptr);
     delete backend;
@@ -262,6 +300,87 @@ void TestLockAndPresets::refreshTellsAnOpenPasswordDialog()
     QCOMPARE(titleAfter, QStringLiteral("解密"));
     QCOMPARE(skipAfter, QStringLiteral("清除数据"));
     QVERIFY(lockCover()->isVisible());
+}
+
+void TestLockAndPresets::presetsThroughTheTopBar()
+{
+    PresetImage fifth = processor->preset(5);
+    fifth.outputs[3].gain = 250;
+    for (OutputChannelRecord &channel : fifth.outputs)
+        channel.lockMarker = lockMarkerLocked;
+    std::memcpy(fifth.outputs[0].password, password.constData(), 6);
+    processor->setPreset(5, fifth);
+    connectAndReadOut();
+    QCOMPARE(sceneLabel()->text(), QStringLiteral("当前音效：Factory"));
+
+    // Store: the name asked for, the transfer under the overlay, the scene named after it.
+    auto *write = mainWindow->findChild<QPushButton *>(QStringLiteral("QB_Write_MCUPreset"));
+    QTest::mouseClick(write, Qt::LeftButton);
+    MCUPreset_Load_Save_Dlg *presets = shownWindow<MCUPreset_Load_Save_Dlg>();
+    QVERIFY(presets);
+    QCOMPARE(presets->windowTitle(), QStringLiteral("另存为机器预置场景"));
+    {
+        OverlayWatch watch;
+        WhenShown<SaveDlg> typer([](SaveDlg *dialog) {
+            auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("QEdit_Name"));
+            edit->selectAll();
+            typeText(edit, QStringLiteral("现场Live"));
+            clickDialogButton(dialog, "QB_next");
+        });
+        QTest::mouseClick(presets->findChild<myPushButton *>(QStringLiteral("QB_UserID2")),
+                          Qt::LeftButton);
+        QCOMPARE(typer.times, 1);
+        QTRY_VERIFY(watch.hidden);
+        QTRY_COMPARE(stringFromFixedBytes(processor->preset(2).name, sceneNameSize),
+                     QStringLiteral("现场Live"));
+        QTRY_COMPARE(sceneLabel()->text(), QStringLiteral("当前音效：现场Live"));
+        // Two names and sixteen channels.
+        QCOMPARE(watch.maximum, 18);
+        QCOMPARE(watch.lastValue, 18);
+    }
+    QTRY_COMPARE(processor->system().currentPreset, quint8(2));
+    QVERIFY(std::memcmp(processor->preset(2).outputs, processor->scene().outputs,
+                        sizeof processor->scene().outputs) == 0);
+
+    // Recall preset 5, which holds locked data: the windows refresh and the cover follows.
+    auto *read = mainWindow->findChild<QPushButton *>(QStringLiteral("QB_Read_MCUPreset"));
+    QTest::mouseClick(read, Qt::LeftButton);
+    presets = shownWindow<MCUPreset_Load_Save_Dlg>();
+    QVERIFY(presets);
+    QCOMPARE(presets->windowTitle(), QStringLiteral("加载机器预置场景"));
+    presets->grab().save(outputPath(QStringLiteral("korrin-presets-recall.png")));
+    {
+        OverlayWatch watch;
+        QTest::mouseClick(presets->findChild<myPushButton *>(QStringLiteral("QB_UserID5")),
+                          Qt::LeftButton);
+        QTRY_VERIFY(watch.hidden);
+        QTRY_VERIFY(lockCover()->isVisible());
+        // Mute, sixteen reads, the name, unmute.
+        QCOMPARE(watch.maximum, 19);
+        QCOMPARE(watch.lastValue, 19);
+    }
+    QTRY_COMPARE(sceneLabel()->text(), QStringLiteral("当前音效：Preset 5"));
+    {
+        QMutexLocker locker(&commLock);
+        QCOMPARE(workingImage.outputs[3].gain, quint16(250));
+        QCOMPARE(int(workingSystem.currentPreset), 5);
+    }
+    QTRY_COMPARE(processor->system().masterOn, quint8(1));
+    QTRY_COMPARE(processor->system().currentPreset, quint8(5));
+
+    // Delete the current preset with a right press: the scene becomes "Custom".
+    {
+        MsgBoxAnswerer answerer(clickButton("QB_next"));
+        auto *fifthButton = presets->findChild<myPushButton *>(QStringLiteral("QB_UserID5"));
+        QTest::mousePress(fifthButton, Qt::RightButton);
+        QTest::mouseRelease(fifthButton, Qt::RightButton);
+        QCOMPARE(answerer.texts, QStringList{ "是否删除第5组预置场景？" });
+    }
+    QTRY_COMPARE(sceneLabel()->text(), QStringLiteral("当前音效：自定义"));
+    QTRY_COMPARE(QByteArray(reinterpret_cast<const char *>(processor->preset(5).name), 16),
+                 QByteArray(16, '\0'));
+    QTRY_COMPARE(processor->system().currentPreset, quint8(0));
+    QCOMPARE(stringFromFixedBytes(processor->scene().name, sceneNameSize), QStringLiteral("Custom"));
 }
 
 QTEST_MAIN(TestLockAndPresets)
