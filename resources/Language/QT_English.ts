@@ -17,6 +17,25 @@
     </message>
 </context>
 <context>
+    <name>AdvDlg</name>
+    <message>
+        <source>高级</source>
+        <translation>Advanced</translation>
+    </message>
+    <message>
+        <source>主音量衰减值：</source>
+        <translation>Main attenuation:</translation>
+    </message>
+    <message>
+        <source>系统噪声门限：</source>
+        <translation>Noise gate:</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>OFF</translation>
+    </message>
+</context>
+<context>
     <name>CH_Map_Button</name>
     <message>
         <source>空</source>
@@ -94,6 +113,45 @@
     <message>
         <source>关闭</source>
         <translation>OFF</translation>
+    </message>
+</context>
+<context>
+    <name>EncryPwd_Dlg</name>
+    <message>
+        <source>加密</source>
+        <translation>Encrypt</translation>
+    </message>
+    <message>
+        <source>解密</source>
+        <translation>Decrypt</translation>
+    </message>
+    <message>
+        <source>输入密码</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>清除数据</source>
+        <translation>Clear data</translation>
+    </message>
+    <message>
+        <source>密码不能为空！</source>
+        <translation>The password cannot be empty!</translation>
+    </message>
+    <message>
+        <source>请输入6位字符~</source>
+        <translation>Please enter 6 characters~</translation>
+    </message>
+    <message>
+        <source>密码错误!</source>
+        <translation>Wrong password!</translation>
     </message>
 </context>
 <context>
@@ -392,6 +450,56 @@
     </message>
 </context>
 <context>
+    <name>MCUPresetDlg</name>
+    <message>
+        <source>预置</source>
+        <translation>Preset</translation>
+    </message>
+    <message>
+        <source>调用</source>
+        <translation>Load</translation>
+    </message>
+    <message>
+        <source>存储</source>
+        <translation>Save</translation>
+    </message>
+</context>
+<context>
+    <name>MCUPreset_Load_Save_Dlg</name>
+    <message>
+        <source>预置</source>
+        <translation>Preset </translation>
+    </message>
+    <message>
+        <source>注：鼠标右键可删除内置音效。</source>
+        <translation>Note: right-click a preset to delete it.</translation>
+    </message>
+    <message>
+        <source>另存为机器预置场景</source>
+        <translation>Save as device preset</translation>
+    </message>
+    <message>
+        <source>加载机器预置场景</source>
+        <translation>Load device preset</translation>
+    </message>
+    <message>
+        <source>未连接设备！</source>
+        <translation>No device connected!</translation>
+    </message>
+    <message>
+        <source>是否删除第</source>
+        <translation>Delete preset </translation>
+    </message>
+    <message>
+        <source>组预置场景？</source>
+        <translation>?</translation>
+    </message>
+    <message>
+        <source>未找到设备！</source>
+        <translation>No devices found!</translation>
+    </message>
+</context>
+<context>
     <name>MainGain_Dlg</name>
     <message>
         <source>关闭</source>
@@ -567,6 +675,33 @@
     <message>
         <source>默认</source>
         <translation>Default</translation>
+    </message>
+</context>
+<context>
+    <name>SaveDlg</name>
+    <message>
+        <source>请输入场景名</source>
+        <translation>Enter the scene name</translation>
+    </message>
+    <message>
+        <source>序号:</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>名称不能为空！</source>
+        <translation>The name cannot be empty!</translation>
+    </message>
+    <message>
+        <source>字符长度错误！</source>
+        <translation>Wrong name length!</translation>
     </message>
 </context>
 </TS>

@@ -7,6 +7,7 @@
 #include "model/linkrule.h"
 #include "widgets/qmsgbox.h"
 #include "dialogs/advdlg.h"
+#include "dialogs/encrypwd_dlg.h"
 #include "mainwindow/channel/ch_outroute.h"
 #include "mainwindow/eq/channel_linedlg.h"
 #include "mainwindow/channel/channeltypenames.h"
@@ -361,6 +362,9 @@ void Korrin::updateLockOverlay()
     // Below the top bar nothing takes the mouse while the data are locked; the bar stays usable.
     lockOverlay->setVisible(dataLocked != 0);
     ui->QBtn_entry->setSelectState(dataLocked != 0, true);
+    // A read-out may lock or unlock the data under an open password dialog.
+    if (passwordDialog)
+        passwordDialog->followLockState();
 }
 
 void Korrin::retranslateMainWindow()
@@ -451,6 +455,15 @@ void Korrin::refreshMasterVolume()
 void Korrin::refreshMixerAvailability()
 {
     mixerPanel->RefreshAvailability();
+}
+
+void Korrin::on_QBtn_entry_clicked()
+{
+    passwordDialog = new EncryPwd_Dlg(nullptr);
+    if (passwordDialog->exec() == QDialog::Accepted)
+        refreshFromModel(false);
+    delete passwordDialog;
+    passwordDialog = nullptr;
 }
 
 void Korrin::openAdvancedDialog()

@@ -1,0 +1,182 @@
+#include "dialogs/encrypwd_dlg.h"
+#include "ui_encrypwd_dlg.h"
+
+#include "link/transportstate.h"
+#include "model/devicemodel.h"
+#include "model/tables.h"
+#include "widgets/qmsgbox.h"
+#include "widgets/theme.h"
+
+#include <QKeySequence>
+#include <QMutexLocker>
+#include <QRegExp>
+#include <QRegExpValidator>
+#include <QShortcut>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int passwordLength = 6;
+constexpr int messageMs = 2200;
+constexpr int clearButtonWidth = 90;
+constexpr int dialogButtonWidth = 80;
+
+bool lockedNow()
+{
+    QMutexLocker locker(&commLock);
+    return dataLocked != 0;
+}
+
+} // namespace
+
+EncryPwd_Dlg::EncryPwd_Dlg(QWidget *parent)
+    : QDialog(parent),
+      ui(new Ui_EncryPwd_Dlg),
+      shownLocked(false)
+{
+    ui->setupUi(this);
+    InitControls();
+    scaleWindowGeometry(this, uiScaleFactor);
+}
+
+EncryPwd_Dlg::~EncryPwd_Dlg()
+{
+    delete ui;
+}
+
+void EncryPwd_Dlg::InitControls()
+{
+    setWindowFlags(Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    QLineEdit *edit = ui->QEdit_Encry;
+    edit->setValidator(new QRegExpValidator(QRegExp(QStringLiteral("[A-Za-z0-9]+$")), edit));
+    edit->setMaxLength(passwordLength);
+    edit->setEchoMode(QLineEdit::Password);
+
+    shownLocked = lockedNow();
+    applyLockLabels();
+
+    ui->QB_next->setShortcut(QKeySequence(Qt::Key_Enter));
+    auto *returnKey = new QShortcut(QKeySequence(Qt::Key_Return), this);
+    returnKey->setContext(Qt::WindowShortcut);
+    connect(returnKey, &QShortcut::activated, this, &EncryPwd_Dlg::on_QB_next_clicked);
+    ui->QWidget_Title_Label->hide();
+    ui->QB_CloseDlg->hide();
+}
+
+void EncryPwd_Dlg::applyLockLabels()
+{
+    QPushButton *skip = ui->QB_skip;
+    const int height = skip->height();
+    if (shownLocked) {
+        setWindowTitle(tr("解密"));
+        skip->setText(tr("清除数据"));
+        skip->setFixedWidth(int(clearButtonWidth * uiScaleFactor));
+    } else {
+        setWindowTitle(tr("加密"));
+        skip->setText(tr("取消"));
+        skip->setMinimumWidth(int(dialogButtonWidth * uiScaleFactor));
+        skip->setMaximumWidth(QWIDGETSIZE_MAX);
+        skip->resize(int(dialogButtonWidth * uiScaleFactor), height);
+    }
+}
+
+bool EncryPwd_Dlg::followLockState()
+{
+    const bool locked = lockedNow();
+    if (locked == shownLocked)
+        return false;
+    shownLocked = locked;
+    applyLockLabels();
+    return true;
+}
+
+void EncryPwd_Dlg::on_QB_next_clicked()
+{
+    // A press on a face that no longer matches the data only brings the face up to date: locking
+    // data that are locked already would replace a password nobody typed here.
+    if (followLockState())
+        return;
+    const QString text = ui->QEdit_Encry->text();
+    if (text.isEmpty()) {
+        showMsgBox(tr("密码不能为空！"), MsgBoxKind::Warning, MsgBoxButtons::OkOnly, messageMs);
+        return;
+    }
+    const QByteArray typed = text.toLatin1();
+    if (typed.size() != passwordLength) {
+        showMsgBox(tr("请输入6位字符~"), MsgBoxKind::Warning, MsgBoxButtons::OkOnly, messageMs);
+        return;
+    }
+    if (shownLocked)
+        unlockData(typed);
+    else
+        lockData(typed);
+}
+
+void EncryPwd_Dlg::on_QB_skip_clicked()
+{
+    // "取消" must never clear the data, whatever happened to the lock since it was labelled.
+    if (followLockState())
+        return;
+    if (shownLocked)
+        clearData();
+    else
+        close();
+}
+
+void EncryPwd_Dlg::lockData(const QByteArray &password)
+{
+    {
+        QMutexLocker locker(&commLock);
+        setLockMarkers(true);
+        std::memcpy(workingImage.outputs[0].password, password.constData(), passwordLength);
+        std::memcpy(lockPassword, password.constData(), passwordLength);
+        dataLocked = 1;
+    }
+    accept();
+}
+
+void EncryPwd_Dlg::unlockData(const QByteArray &password)
+{
+    bool matches;
+    {
+        QMutexLocker locker(&commLock);
+        matches = std::equal(password.constBegin(), password.constEnd(),
+                             reinterpret_cast<const char *>(lockPassword));
+        if (matches) {
+            // The password stays in channel 0; only the markers say the data are open.
+            setLockMarkers(false);
+            dataLocked = 0;
+        }
+    }
+    if (!matches) {
+        showMsgBox(tr("密码错误!"), MsgBoxKind::Error, MsgBoxButtons::OkOnly, messageMs);
+        return;
+    }
+    accept();
+}
+
+void EncryPwd_Dlg::clearData()
+{
+    {
+        QMutexLocker locker(&commLock);
+        for (int channel = 0; channel < outputChannelCount; ++channel) {
+            fillFromTable(workingImage.outputs[channel], defaultOutputChannel);
+            setDefaultCrossover(channel);
+            setDefaultMix(channel);
+        }
+        setLockMarkers(false);
+        dataLocked = 0;
+        if (deviceConnected) {
+            // The scene transfer takes its channels from the mirror: it must carry the cleared
+            // scene, not the locked one, and the change detection must not send it again record
+            // by record.
+            std::copy(std::begin(workingImage.outputs), std::end(workingImage.outputs),
+                      std::begin(deviceMirror.outputs));
+            presetRequest = 1;
+            sendSceneRequest = 1;
+        }
+    }
+    accept();
+}

@@ -1,0 +1,573 @@
+// The data lock: the password field, the three messages, lock, unlock and clearing in the model,
+// the buttons when the lock state changes under an open dialog, and the frames that lock, unlock
+// and clear the simulated processor.
+
+#include "dialogs/encrypwd_dlg.h"
+#include "dialogtesttools.h"
+#include "fakemainwindow.h"
+#include "msgboxanswer.h"
+#include "simulatedconnection.h"
+
+#include "link/deviceframe.h"
+#include "link/transportstate.h"
+#include "model/devicemodel.h"
+#include "model/tables.h"
+#include "widgets/theme.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMutexLocker>
+#include <QPushButton>
+#include <QtTest>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+const QByteArray password("aB3xY9");
+
+struct BoxSeen {
+    QString text;
+    QString title;
+    int autoCloseMs = 0;
+};
+
+// Confirms every message box and records what it said.
+class BoxRecorder {
+public:
+    BoxRecorder()
+        : answerer([this](QMsgBox *box) {
+              auto *timer = box->findChild<QTimer *>(QStringLiteral("autoCloseTimer"));
+              boxes.append({ msgBoxText(box), box->windowTitle(), timer ? timer->interval() : 0 });
+              clickButton("QB_next")(box);
+          })
+    {
+    }
+    QVector<BoxSeen> boxes;
+
+private:
+    MsgBoxAnswerer answerer;
+};
+
+QLineEdit *edit(const EncryPwd_Dlg &dialog)
+{
+    return dialog.findChild<QLineEdit *>(QStringLiteral("QEdit_Encry"));
+}
+
+QPushButton *button(const EncryPwd_Dlg &dialog, const char *name)
+{
+    return dialog.findChild<QPushButton *>(QLatin1String(name));
+}
+
+// The data as a read-out of locked data leaves them, once the main window has refreshed.
+void lockInTheModel(const QByteArray &secret)
+{
+    QMutexLocker locker(&commLock);
+    setLockMarkers(true);
+    std::memcpy(workingImage.outputs[0].password, secret.constData(), 6);
+    std::memcpy(lockPassword, secret.constData(), 6);
+    dataLocked = 1;
+}
+
+bool lockedInTheModel()
+{
+    QMutexLocker locker(&commLock);
+    return dataLocked != 0;
+}
+
+PresetImage workingNow()
+{
+    QMutexLocker locker(&commLock);
+    return workingImage;
+}
+
+QByteArray passwordBytes(const OutputChannelRecord &channel)
+{
+    return QByteArray(reinterpret_cast<const char *>(channel.password), 6);
+}
+
+void showActive(QWidget &window)
+{
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+}
+
+// The sixteen channels as clearing leaves them: the defaults by channel type, unlocked.
+PresetImage clearedScene(const PresetImage &before)
+{
+    PresetImage expected = before;
+    for (int ch = 0; ch < outputChannelCount; ++ch) {
+        fillFromTable(expected.outputs[ch], defaultOutputChannel);
+        applyDefaultCrossover(expected.outputs[ch], workingSystem.channelTypes[ch]);
+        applyDefaultMix(expected.outputs[ch], workingSystem.channelTypes[ch]);
+        expected.outputs[ch].lockMarker = lockMarkerUnlocked;
+    }
+    return expected;
+}
+
+bool sameChannels(const PresetImage &a, const PresetImage &b)
+{
+    return std::memcmp(a.outputs, b.outputs, sizeof a.outputs) == 0;
+}
+
+int statusPolls(const SimulatedProcessor &processor)
+{
+    const auto log = processor.requestLog();
+    return int(std::count_if(log.begin(), log.end(), [](const SimulatedProcessor::LoggedRequest &r) {
+        return r.direction == DirectionRead && r.dataClass == ClassSystem && r.channel == SystemStatus;
+    }));
+}
+
+// Waits until the change detection has found nothing more to send: two status polls after now.
+void waitUntilIdle(const SimulatedProcessor &processor)
+{
+    const int polls = statusPolls(processor);
+    QTRY_VERIFY_WITH_TIMEOUT(statusPolls(processor) >= polls + 2, 10000);
+}
+
+QVector<SimulatedProcessor::LoggedRequest> writesSince(const SimulatedProcessor &processor, int from)
+{
+    QVector<SimulatedProcessor::LoggedRequest> writes;
+    const auto log = processor.requestLog();
+    for (int i = from; i < log.size(); ++i) {
+        if (log[i].direction == DirectionWrite)
+            writes.append(log[i]);
+    }
+    return writes;
+}
+
+} // namespace
+
+class TestEncryPwdDlg : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void windowAndForm_data();
+    void windowAndForm();
+    void fieldTakesSixLettersAndDigits_data();
+    void fieldTakesSixLettersAndDigits();
+    void refusedPasswords_data();
+    void refusedPasswords();
+    void lockPutsMarkersAndPassword();
+    void unlockNeedsTheSamePassword();
+    void returnAndEnterConfirm_data();
+    void returnAndEnterConfirm();
+    void cancelChangesNothing_data();
+    void cancelChangesNothing();
+    void clearData_data();
+    void clearData();
+    void lockStateChangingUnderTheDialog();
+
+    void lockUnlockAndClearAtTheProcessor();
+
+private:
+    FakeMainWindow fakeWindow;
+};
+
+void TestEncryPwdDlg::initTestCase()
+{
+    applyTheme(currentThemeId);
+}
+
+void TestEncryPwdDlg::init()
+{
+    resetDeviceModel();
+    dataLocked = 0;
+    std::memset(lockPassword, 0, sizeof lockPassword);
+    deviceConnected = false;
+    QMutexLocker locker(&commLock);
+    presetRequest = 0;
+    sendSceneRequest = 0;
+}
+
+void TestEncryPwdDlg::cleanup()
+{
+    deviceConnected = false;
+}
+
+void TestEncryPwdDlg::windowAndForm_data()
+{
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("skipText");
+    QTest::addColumn<int>("skipWidth");
+    QTest::newRow("unlocked") << false << false << "加密" << "取消" << 80;
+    QTest::newRow("locked") << true << false << "解密" << "清除数据" << 90;
+    QTest::newRow("unlocked, English") << false << true << "Encrypt" << "Cancel" << 80;
+    QTest::newRow("locked, English") << true << true << "Decrypt" << "Clear data" << 90;
+}
+
+void TestEncryPwdDlg::windowAndForm()
+{
+    QFETCH(bool, locked);
+    QFETCH(bool, english);
+    QFETCH(QString, title);
+    QFETCH(QString, skipText);
+    QFETCH(int, skipWidth);
+    if (locked)
+        lockInTheModel(password);
+    std::unique_ptr<EnglishTexts> translation;
+    if (english)
+        translation = std::make_unique<EnglishTexts>();
+
+    EncryPwd_Dlg dialog;
+    const Qt::WindowFlags flags = dialog.windowFlags();
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(flags.testFlag(Qt::MSWindowsFixedSizeDialogHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QCOMPARE(dialog.size(), QSize(318, 180));
+    QCOMPARE(dialog.windowTitle(), title);
+    QCOMPARE(button(dialog, "QB_skip")->text(), skipText);
+    QCOMPARE(button(dialog, "QB_skip")->geometry(), QRect(120, 123, skipWidth, 24));
+    QCOMPARE(button(dialog, "QB_next")->geometry(), QRect(211, 123, 80, 24));
+    QVERIFY(!button(dialog, "QB_next")->autoDefault());
+    QVERIFY(dialog.findChild<QLabel *>(QStringLiteral("QWidget_Title_Label"))->isHidden());
+    QVERIFY(button(dialog, "QB_CloseDlg")->isHidden());
+    QLineEdit *field = edit(dialog);
+    QCOMPARE(field->geometry(), QRect(95, 50, 191, 28));
+    QCOMPARE(field->echoMode(), QLineEdit::Password);
+    QCOMPARE(field->maxLength(), 6);
+    QVERIFY(!field->hasFrame());
+    QCOMPARE(field->contextMenuPolicy(), Qt::NoContextMenu);
+    QVERIFY(field->text().isEmpty());
+
+    showActive(dialog);
+    field->setFocus();
+    typeText(field, QStringLiteral("abc123"));
+    const QString name = QStringLiteral("encrypwd_dlg-%1%2.png")
+                                 .arg(locked ? QStringLiteral("locked") : QStringLiteral("unlocked"),
+                                      english ? QStringLiteral("-english") : QString());
+    dialog.grab().save(outputPath(name));
+}
+
+void TestEncryPwdDlg::fieldTakesSixLettersAndDigits_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("letters and digits") << "aB3xY9" << "aB3xY9";
+    QTest::newRow("signs and blanks dropped") << "a-b c_1!" << "abc1";
+    QTest::newRow("Chinese dropped") << "密码12" << "12";
+    QTest::newRow("at most six") << "abcdefgh" << "abcdef";
+}
+
+void TestEncryPwdDlg::fieldTakesSixLettersAndDigits()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+    EncryPwd_Dlg dialog;
+    showActive(dialog);
+    edit(dialog)->setFocus();
+    typeText(edit(dialog), typed);
+    QCOMPARE(edit(dialog)->text(), kept);
+}
+
+void TestEncryPwdDlg::refusedPasswords_data()
+{
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("lock, empty") << false << "" << "密码不能为空！" << "警告";
+    QTest::newRow("lock, five") << false << "aB3xY" << "请输入6位字符~" << "警告";
+    QTest::newRow("lock, one") << false << "a" << "请输入6位字符~" << "警告";
+    QTest::newRow("unlock, empty") << true << "" << "密码不能为空！" << "警告";
+    QTest::newRow("unlock, five") << true << "aB3xY" << "请输入6位字符~" << "警告";
+    QTest::newRow("unlock, other case") << true << "Ab3Xy9" << "密码错误!" << "错误";
+    QTest::newRow("unlock, other order") << true << "9Yx3Ba" << "密码错误!" << "错误";
+    QTest::newRow("unlock, all in capitals") << true << "AB3XY9" << "密码错误!" << "错误";
+}
+
+void TestEncryPwdDlg::refusedPasswords()
+{
+    QFETCH(bool, locked);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    QFETCH(QString, title);
+    if (locked)
+        lockInTheModel(password);
+    const PresetImage before = workingNow();
+
+    EncryPwd_Dlg dialog;
+    showActive(dialog);
+    edit(dialog)->setText(typed);
+    BoxRecorder recorder;
+    QTest::mouseClick(button(dialog, "QB_next"), Qt::LeftButton);
+    QCOMPARE(recorder.boxes.size(), 1);
+    QCOMPARE(recorder.boxes[0].text, message);
+    QCOMPARE(recorder.boxes[0].title, title);
+    QCOMPARE(recorder.boxes[0].autoCloseMs, 2200);
+    // The dialog stays open with its text, and nothing has changed.
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(edit(dialog)->text(), typed);
+    QCOMPARE(lockedInTheModel(), locked);
+    QVERIFY(std::memcmp(&before, &workingImage, sizeof before) == 0);
+}
+
+void TestEncryPwdDlg::lockPutsMarkersAndPassword()
+{
+    EncryPwd_Dlg dialog;
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("加密"));
+    showActive(dialog);
+    edit(dialog)->setText(QString::fromLatin1(password));
+    BoxRecorder recorder;
+    QTest::mouseClick(button(dialog, "QB_next"), Qt::LeftButton);
+    QVERIFY(recorder.boxes.isEmpty());
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(!dialog.isVisible());
+
+    const PresetImage after = workingNow();
+    for (int ch = 0; ch < outputChannelCount; ++ch)
+        QCOMPARE(recordBytes(after.outputs[ch])[289], quint8(0x21));
+    // In typing order, as ASCII bytes, at bytes 290..295 of channel 0 only.
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(recordBytes(after.outputs[0])) + 290, 6),
+             password);
+    for (int ch = 1; ch < outputChannelCount; ++ch)
+        QCOMPARE(passwordBytes(after.outputs[ch]), passwordBytes(defaultImage.outputs[ch]));
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(lockPassword), 6), password);
+    QVERIFY(lockedInTheModel());
+    QVERIFY(anyLockMarker());
+    // A lock is no edit of the sound: the scene keeps its preset.
+    QCOMPARE(presetEdited, quint8(0));
+}
+
+void TestEncryPwdDlg::unlockNeedsTheSamePassword()
+{
+    lockInTheModel(password);
+    EncryPwd_Dlg dialog;
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("解密"));
+    showActive(dialog);
+    BoxRecorder recorder;
+    edit(dialog)->setText(QStringLiteral("aB3xy9"));
+    QTest::mouseClick(button(dialog, "QB_next"), Qt::LeftButton);
+    QCOMPARE(recorder.boxes.size(), 1);
+    QVERIFY(lockedInTheModel());
+
+    edit(dialog)->setText(QString::fromLatin1(password));
+    QTest::mouseClick(button(dialog, "QB_next"), Qt::LeftButton);
+    QCOMPARE(recorder.boxes.size(), 1);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(!lockedInTheModel());
+    const PresetImage after = workingNow();
+    for (int ch = 0; ch < outputChannelCount; ++ch)
+        QCOMPARE(after.outputs[ch].lockMarker, quint8(0x20));
+    // The password stays in channel 0.
+    QCOMPARE(passwordBytes(after.outputs[0]), password);
+    QVERIFY(!anyLockMarker());
+}
+
+void TestEncryPwdDlg::returnAndEnterConfirm_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+}
+
+void TestEncryPwdDlg::returnAndEnterConfirm()
+{
+    QFETCH(int, key);
+    EncryPwd_Dlg dialog;
+    showActive(dialog);
+    edit(dialog)->setFocus();
+    typeText(edit(dialog), QString::fromLatin1(password));
+    QTest::keyClick(edit(dialog), Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QTRY_VERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(lockedInTheModel());
+}
+
+void TestEncryPwdDlg::cancelChangesNothing_data()
+{
+    QTest::addColumn<bool>("byTitleBar");
+    QTest::newRow("取消") << false;
+    QTest::newRow("the title bar's close") << true;
+}
+
+void TestEncryPwdDlg::cancelChangesNothing()
+{
+    QFETCH(bool, byTitleBar);
+    const PresetImage before = workingNow();
+    EncryPwd_Dlg dialog;
+    showActive(dialog);
+    edit(dialog)->setText(QString::fromLatin1(password));
+    QTimer::singleShot(0, &dialog, [&] {
+        if (byTitleBar)
+            dialog.close();
+        else
+            QTest::mouseClick(button(dialog, "QB_skip"), Qt::LeftButton);
+    });
+    QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+    QVERIFY(!lockedInTheModel());
+    QVERIFY(std::memcmp(&before, &workingImage, sizeof before) == 0);
+}
+
+void TestEncryPwdDlg::clearData_data()
+{
+    QTest::addColumn<bool>("connected");
+    QTest::newRow("connected") << true;
+    QTest::newRow("not connected: local only") << false;
+}
+
+void TestEncryPwdDlg::clearData()
+{
+    QFETCH(bool, connected);
+    lockInTheModel(password);
+    {
+        QMutexLocker locker(&commLock);
+        workingImage.outputs[3].gain = 123;
+        workingImage.outputs[7].bands[4].gain = 650;
+        workingSystem.channelTypes[7] = 13;
+        deviceMirror = workingImage;
+    }
+    deviceConnected = connected;
+    const PresetImage mirrorBefore = deviceMirror;
+    const PresetImage expected = clearedScene(workingNow());
+
+    EncryPwd_Dlg dialog;
+    showActive(dialog);
+    BoxRecorder recorder;
+    // Without a password and without asking.
+    QTest::mouseClick(button(dialog, "QB_skip"), Qt::LeftButton);
+    QVERIFY(recorder.boxes.isEmpty());
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+
+    QMutexLocker locker(&commLock);
+    QVERIFY(sameChannels(workingImage, expected));
+    QCOMPARE(workingImage.outputs[7].hpfFrequency, quint16(5000));
+    QCOMPARE(dataLocked, quint8(0));
+    QCOMPARE(presetRequest, quint8(connected));
+    QCOMPARE(sendSceneRequest, quint8(connected));
+    // Connected, the scene transfer sends the mirror: it holds the cleared scene.
+    QVERIFY(sameChannels(deviceMirror, connected ? expected : mirrorBefore));
+    // The reference password is read back from channel 0 by the main window's refresh.
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(lockPassword), 6), password);
+}
+
+void TestEncryPwdDlg::lockStateChangingUnderTheDialog()
+{
+    // Built unlocked; a read-out then brings locked data, and the main window has not told the
+    // dialog: "取消" still only cancels, and the dialog turns into the unlock dialog.
+    EncryPwd_Dlg dialog;
+    showActive(dialog);
+    lockInTheModel(password);
+    const PresetImage locked = workingNow();
+    QTest::mouseClick(button(dialog, "QB_skip"), Qt::LeftButton);
+    QVERIFY(dialog.isVisible());
+    QVERIFY(sameChannels(workingNow(), locked));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("解密"));
+    QCOMPARE(button(dialog, "QB_skip")->text(), QStringLiteral("清除数据"));
+    QCOMPARE(button(dialog, "QB_skip")->width(), 90);
+
+    // Unlocked again while open, now told by the main window's refresh: "确定" with a new
+    // password locks, it does not compare.
+    {
+        QMutexLocker locker(&commLock);
+        setLockMarkers(false);
+        dataLocked = 0;
+    }
+    QVERIFY(dialog.followLockState());
+    QVERIFY(!dialog.followLockState());
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("加密"));
+    QCOMPARE(button(dialog, "QB_skip")->text(), QStringLiteral("取消"));
+    QCOMPARE(button(dialog, "QB_skip")->geometry(), QRect(120, 123, 80, 24));
+
+    // Locked under it once more: "确定" in the lock dialog must not replace the password that
+    // locked the data.
+    lockInTheModel(password);
+    edit(dialog)->setText(QStringLiteral("zzzzzz"));
+    QTest::mouseClick(button(dialog, "QB_next"), Qt::LeftButton);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(passwordBytes(workingNow().outputs[0]), password);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("解密"));
+    // Now an unlock dialog, it compares.
+    BoxRecorder recorder;
+    QTest::mouseClick(button(dialog, "QB_next"), Qt::LeftButton);
+    QCOMPARE(recorder.boxes.size(), 1);
+    QCOMPARE(recorder.boxes[0].text, QStringLiteral("密码错误!"));
+    QVERIFY(lockedInTheModel());
+
+    // And its "清除数据" clears.
+    QTest::mouseClick(button(dialog, "QB_skip"), Qt::LeftButton);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(!lockedInTheModel());
+    QVERIFY(!anyLockMarker());
+}
+
+void TestEncryPwdDlg::lockUnlockAndClearAtTheProcessor()
+{
+    SimulatedConnection link;
+    PresetImage onDevice = link.processor->scene();
+    onDevice.outputs[2].gain = 345;
+    link.processor->setScene(onDevice);
+    QVERIFY(link.connectAndReadOut());
+    waitUntilIdle(*link.processor);
+    const auto runDialog = [](const QString &typed, bool skip) {
+        EncryPwd_Dlg dialog;
+        dialog.show();
+        edit(dialog)->setText(typed);
+        QTest::mouseClick(button(dialog, skip ? "QB_skip" : "QB_next"), Qt::LeftButton);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    };
+
+    // Lock: record 36 of every channel, channel 0's with the password; no "Custom".
+    int from = link.processor->requestLog().size();
+    runDialog(QString::fromLatin1(password), false);
+    waitUntilIdle(*link.processor);
+    auto writes = writesSince(*link.processor, from);
+    QCOMPARE(writes.size(), outputChannelCount);
+    for (int ch = 0; ch < outputChannelCount; ++ch) {
+        QCOMPARE(int(writes[ch].dataClass), int(ClassOutputChannel));
+        QCOMPARE(int(writes[ch].channel), ch);
+        QCOMPARE(int(writes[ch].record), 36);
+        QCOMPARE(int(writes[ch].group), 0);
+        QCOMPARE(writes[ch].payload.size(), 8);
+        QCOMPARE(quint8(writes[ch].payload[1]), quint8(0x21));
+    }
+    QCOMPARE(writes[0].payload, QByteArray("\x20\x21", 2) + password);
+    QCOMPARE(writes[5].payload, QByteArray::fromHex("202120202020" "2000"));
+    PresetImage scene = link.processor->scene();
+    QCOMPARE(passwordBytes(scene.outputs[0]), password);
+    QCOMPARE(scene.outputs[9].lockMarker, quint8(0x21));
+
+    // Unlock with the same six characters: the markers back to blanks, the password kept.
+    from = link.processor->requestLog().size();
+    runDialog(QString::fromLatin1(password), false);
+    waitUntilIdle(*link.processor);
+    writes = writesSince(*link.processor, from);
+    QCOMPARE(writes.size(), outputChannelCount);
+    QCOMPARE(writes[0].payload, QByteArray("\x20\x20", 2) + password);
+    scene = link.processor->scene();
+    QCOMPARE(scene.outputs[15].lockMarker, quint8(0x20));
+    QCOMPARE(passwordBytes(scene.outputs[0]), password);
+
+    // Locked again, then cleared: the cleared scene in one muted transfer, and nothing after it.
+    runDialog(QString::fromLatin1(password), false);
+    waitUntilIdle(*link.processor);
+    const PresetImage expected = clearedScene(workingNow());
+    from = link.processor->requestLog().size();
+    runDialog(QString(), true);
+    waitUntilIdle(*link.processor);
+    writes = writesSince(*link.processor, from);
+    QCOMPARE(writes.size(), 18);
+    QCOMPARE(int(writes.first().channel), int(SystemGateMaster));
+    QCOMPARE(quint8(writes.first().payload[6]), quint8(0));
+    QCOMPARE(int(writes.last().channel), int(SystemGateMaster));
+    QCOMPARE(quint8(writes.last().payload[6]), quint8(1));
+    for (int ch = 0; ch < outputChannelCount; ++ch) {
+        QCOMPARE(int(writes[1 + ch].dataClass), int(ClassOutputChannel));
+        QCOMPARE(int(writes[1 + ch].channel), ch);
+        QCOMPARE(writes[1 + ch].payload.size(), int(sizeof(OutputChannelRecord)));
+    }
+    scene = link.processor->scene();
+    QVERIFY(sameChannels(scene, expected));
+    QCOMPARE(scene.outputs[2].gain, quint16(600));
+}
+
+QTEST_MAIN(TestEncryPwdDlg)
+#include "tst_encrypwd_dlg.moc"

@@ -1,0 +1,387 @@
+// The main window's password button and device-preset panel against the simulated processor:
+// locking covers the window and travels to the processor and back with the next read-out,
+// unlocking needs the password; storing, recalling and deleting device presets run through the
+// top bar, the loading overlay and the scene name.
+
+#include "dialogs/encrypwd_dlg.h"
+#include "dialogs/loaddisplaydlg.h"
+#include "dialogs/mcupreset_load_save_dlg.h"
+#include "dialogs/savedlg.h"
+#include "mainwindow/shell/korrin.h"
+#include "model/conversions.h"
+#include "model/devicemodel.h"
+#include "msgboxanswer.h"
+#include "widgets/mypushbutton.h"
+#include "widgets/qcustomprogressbar.h"
+#include "widgets/theme.h"
+#include "../dialogs/dialogtesttools.h"
+
+#include "link/framequeue.h"
+#include "link/linkclock.h"
+#include "link/manuallinkclock.h"
+#include "link/transportstate.h"
+#include "simulator/simulatedhidbackend.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMutexLocker>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QtTest>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+const QString processorPath = QStringLiteral("sim-1:1.0");
+const QByteArray password("aB3xY9");
+
+LoadDisplayDlg *overlay()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (auto *found = qobject_cast<LoadDisplayDlg *>(window))
+            return found;
+    }
+    return nullptr;
+}
+
+void clickDialogButton(QWidget *dialog, const char *name)
+{
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QLatin1String(name)), Qt::LeftButton);
+}
+
+void setPasswordText(QWidget *dialog, const QString &text)
+{
+    dialog->findChild<QLineEdit *>(QStringLiteral("QEdit_Encry"))->setText(text);
+}
+
+bool lockedScene(const PresetImage &scene)
+{
+    for (const OutputChannelRecord &channel : scene.outputs) {
+        if (channel.lockMarker != lockMarkerLocked)
+            return false;
+    }
+    return true;
+}
+
+// What the loading overlay showed while a transfer ran: seen as it is shown and hidden, so that
+// no transfer is too quick to be seen.
+class OverlayWatch : public QObject {
+public:
+    OverlayWatch() { overlay()->installEventFilter(this); }
+    ~OverlayWatch() override { overlay()->removeEventFilter(this); }
+
+    bool shown = false;
+    bool hidden = false;
+    int lastValue = 0;
+    int maximum = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            shown = true;
+        if (event->type() == QEvent::Hide && shown) {
+            auto *pie = overlay()->findChild<QCustomProgressbar *>();
+            hidden = true;
+            lastValue = pie->persent();
+            maximum = pie->maxRange();
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+class TestLockAndPresets : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void lockCoversTheWindowAndComesBackWithTheReadOut();
+    void refreshTellsAnOpenPasswordDialog();
+    void presetsThroughTheTopBar();
+
+private:
+    myPushButton *button(const char *name) const;
+    QLabel *sceneLabel() const;
+    QLabel *lockCover() const;
+    void connectAndReadOut();
+    void reconnect();
+
+    ManualLinkClock *clock = nullptr;
+    SimulatedHidBackend *backend = nullptr;
+    SimulatedProcessor *processor = nullptr;
+    std::unique_ptr<Korrin> mainWindow;
+    // The overlay's fades run to their end at once, from inside its modal loop.
+    QTimer fadeFinisher;
+};
+
+void TestLockAndPresets::initTestCase()
+{
+    applyTheme(currentThemeId);
+    fadeFinisher.setInterval(1);
+    connect(&fadeFinisher, &QTimer::timeout, [] {
+        if (LoadDisplayDlg *shown = overlay()) {
+            for (QPropertyAnimation *fade : shown->findChildren<QPropertyAnimation *>())
+                fade->setCurrentTime(fade->duration());
+        }
+    });
+}
+
+void TestLockAndPresets::init()
+{
+    clock = new ManualLinkClock;
+    setLinkClock(clock);
+    backend = new SimulatedHidBackend;
+    setHidBackend(backend);
+    processor = &backend->addProcessor(processorPath);
+    resetDeviceModel();
+    dataLocked = 0;
+    currentDevicePath.clear();
+    language = 2;
+    {
+        QMutexLocker locker(&commLock);
+        clearFrameQueues();
+    }
+    mainWindow = std::make_unique<Korrin>();
+    mainWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mainWindow.get()));
+    fadeFinisher.start();
+}
+
+void TestLockAndPresets::cleanup()
+{
+    fadeFinisher.stop();
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    qApp->exec();
+    mainWindow.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (qobject_cast<MCUPreset_Load_Save_Dlg *>(window))
+            delete window;
+    }
+    setHidBackend(nullptr);
+    setLinkClock(nullptr);
+    delete backend;
+    delete clock;
+}
+
+myPushButton *TestLockAndPresets::button(const char *name) const
+{
+    return mainWindow->findChild<myPushButton *>(QLatin1String(name));
+}
+
+QLabel *TestLockAndPresets::sceneLabel() const
+{
+    return mainWindow->findChild<QLabel *>(QStringLiteral("QLabel_CurEffName"));
+}
+
+QLabel *TestLockAndPresets::lockCover() const
+{
+    return mainWindow->findChild<QLabel *>(QStringLiteral("LabelEncryDlg"));
+}
+
+void TestLockAndPresets::connectAndReadOut()
+{
+    QMetaObject::invokeMethod(mainWindow.get(), "SLOT_AutoConnectUSB");
+    QVERIFY(deviceConnected);
+    QTRY_VERIFY(!sceneLabel()->text().isEmpty());
+    QTRY_VERIFY(overlay()->isHidden());
+}
+
+void TestLockAndPresets::reconnect()
+{
+    MsgBoxAnswerer answerer(clickButton("QB_next"));
+    QTest::mouseClick(button("QBtn_LinkUSB"), Qt::LeftButton);
+    QTRY_VERIFY(!deviceConnected);
+    QTRY_COMPARE(answerer.texts.size(), 1);
+    // Edits of the last connection that never reached the processor are forgotten with it.
+    resetDeviceModel();
+    mainWindow->refreshFromModel(false);
+    QVERIFY(lockCover()->isHidden());
+    QTest::mouseClick(button("QBtn_LinkUSB"), Qt::LeftButton);
+    QVERIFY(deviceConnected);
+    QTRY_VERIFY(!sceneLabel()->text().isEmpty());
+    QTRY_VERIFY(overlay()->isHidden());
+}
+
+void TestLockAndPresets::lockCoversTheWindowAndComesBackWithTheReadOut()
+{
+    connectAndReadOut();
+    QVERIFY(lockCover()->isHidden());
+    QVERIFY(!button("QBtn_entry")->selectState());
+
+    // Locking: accepted, the window refreshed and covered below the top bar.
+    {
+        WhenShown<EncryPwd_Dlg> locker([](EncryPwd_Dlg *dialog) {
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("加密"));
+            setPasswordText(dialog, QString::fromLatin1(password));
+            clickDialogButton(dialog, "QB_next");
+        });
+        QTest::mouseClick(button("QBtn_entry"), Qt::LeftButton);
+        QCOMPARE(locker.times, 1);
+    }
+    QVERIFY(lockCover()->isVisible());
+    QCOMPARE(lockCover()->geometry(), QRect(0, 58, 1280, 672));
+    QVERIFY(button("QBtn_entry")->selectState());
+    QVERIFY(!shownWindow<EncryPwd_Dlg>());
+    QTRY_VERIFY(lockedScene(processor->scene()));
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(processor->scene().outputs[0].password), 6),
+             password);
+    mainWindow->grab().save(outputPath(QStringLiteral("korrin-locked.png")));
+
+    // The lock lives in the processor's data: the next read-out brings it back.
+    reconnect();
+    QVERIFY(lockCover()->isVisible());
+    QVERIFY(button("QBtn_entry")->selectState());
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(lockPassword), 6), password);
+
+    // Unlocking: a wrong password is refused and keeps the cover, the right one removes it.
+    QStringList refusals;
+    {
+        WhenShown<EncryPwd_Dlg> unlocker([&refusals](EncryPwd_Dlg *dialog) {
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("解密"));
+            {
+                MsgBoxAnswerer answerer(clickButton("QB_next"));
+                setPasswordText(dialog, QStringLiteral("AB3XY9"));
+                clickDialogButton(dialog, "QB_next");
+                refusals = answerer.texts;
+            }
+            QVERIFY(dialog->isVisible());
+            setPasswordText(dialog, QString::fromLatin1(password));
+            clickDialogButton(dialog, "QB_next");
+        });
+        QTest::mouseClick(button("QBtn_entry"), Qt::LeftButton);
+        QCOMPARE(unlocker.times, 1);
+    }
+    QCOMPARE(refusals, QStringList{ "密码错误!" });
+    QVERIFY(lockCover()->isHidden());
+    QVERIFY(!button("QBtn_entry")->selectState());
+    QTRY_COMPARE(processor->scene().outputs[15].lockMarker, quint8(lockMarkerUnlocked));
+    mainWindow->grab().save(outputPath(QStringLiteral("korrin-unlocked.png")));
+
+    // Cancelling changes nothing and refreshes nothing.
+    {
+        WhenShown<EncryPwd_Dlg> canceller([](EncryPwd_Dlg *dialog) { clickDialogButton(dialog, "QB_skip"); });
+        QTest::mouseClick(button("QBtn_entry"), Qt::LeftButton);
+        QCOMPARE(canceller.times, 1);
+    }
+    QVERIFY(lockCover()->isHidden());
+    QVERIFY(!anyLockMarker());
+}
+
+void TestLockAndPresets::refreshTellsAnOpenPasswordDialog()
+{
+    connectAndReadOut();
+    QString titleAfter;
+    QString skipAfter;
+    bool stillOpen = false;
+    WhenShown<EncryPwd_Dlg> watcher([&](EncryPwd_Dlg *dialog) {
+        // Locked data arrive while the dialog is open, as a read-out brings them.
+        {
+            QMutexLocker locker(&commLock);
+            setLockMarkers(true);
+        }
+        mainWindow->refreshFromModel(false);
+        titleAfter = dialog->windowTitle();
+        skipAfter = dialog->findChild<QPushButton *>(QStringLiteral("QB_skip"))->text();
+        // What is labelled "清除数据" now clears; nothing was cleared before.
+        stillOpen = dialog->isVisible();
+        dialog->close();
+    });
+    QTest::mouseClick(button("QBtn_entry"), Qt::LeftButton);
+    QCOMPARE(watcher.times, 1);
+    QVERIFY(stillOpen);
+    QCOMPARE(titleAfter, QStringLiteral("解密"));
+    QCOMPARE(skipAfter, QStringLiteral("清除数据"));
+    QVERIFY(lockCover()->isVisible());
+}
+
+void TestLockAndPresets::presetsThroughTheTopBar()
+{
+    PresetImage fifth = processor->preset(5);
+    fifth.outputs[3].gain = 250;
+    for (OutputChannelRecord &channel : fifth.outputs)
+        channel.lockMarker = lockMarkerLocked;
+    std::memcpy(fifth.outputs[0].password, password.constData(), 6);
+    processor->setPreset(5, fifth);
+    connectAndReadOut();
+    QCOMPARE(sceneLabel()->text(), QStringLiteral("当前音效：Factory"));
+
+    // Store: the name asked for, the transfer under the overlay, the scene named after it.
+    auto *write = mainWindow->findChild<QPushButton *>(QStringLiteral("QB_Write_MCUPreset"));
+    QTest::mouseClick(write, Qt::LeftButton);
+    MCUPreset_Load_Save_Dlg *presets = shownWindow<MCUPreset_Load_Save_Dlg>();
+    QVERIFY(presets);
+    QCOMPARE(presets->windowTitle(), QStringLiteral("另存为机器预置场景"));
+    {
+        OverlayWatch watch;
+        WhenShown<SaveDlg> typer([](SaveDlg *dialog) {
+            auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("QEdit_Name"));
+            edit->selectAll();
+            typeText(edit, QStringLiteral("现场Live"));
+            clickDialogButton(dialog, "QB_next");
+        });
+        QTest::mouseClick(presets->findChild<myPushButton *>(QStringLiteral("QB_UserID2")),
+                          Qt::LeftButton);
+        QCOMPARE(typer.times, 1);
+        QTRY_VERIFY(watch.hidden);
+        QTRY_COMPARE(stringFromFixedBytes(processor->preset(2).name, sceneNameSize),
+                     QStringLiteral("现场Live"));
+        QTRY_COMPARE(sceneLabel()->text(), QStringLiteral("当前音效：现场Live"));
+        // Two names and sixteen channels.
+        QCOMPARE(watch.maximum, 18);
+        QCOMPARE(watch.lastValue, 18);
+    }
+    QTRY_COMPARE(processor->system().currentPreset, quint8(2));
+    QVERIFY(std::memcmp(processor->preset(2).outputs, processor->scene().outputs,
+                        sizeof processor->scene().outputs) == 0);
+
+    // Recall preset 5, which holds locked data: the windows refresh and the cover follows.
+    auto *read = mainWindow->findChild<QPushButton *>(QStringLiteral("QB_Read_MCUPreset"));
+    QTest::mouseClick(read, Qt::LeftButton);
+    presets = shownWindow<MCUPreset_Load_Save_Dlg>();
+    QVERIFY(presets);
+    QCOMPARE(presets->windowTitle(), QStringLiteral("加载机器预置场景"));
+    presets->grab().save(outputPath(QStringLiteral("korrin-presets-recall.png")));
+    {
+        OverlayWatch watch;
+        QTest::mouseClick(presets->findChild<myPushButton *>(QStringLiteral("QB_UserID5")),
+                          Qt::LeftButton);
+        QTRY_VERIFY(watch.hidden);
+        QTRY_VERIFY(lockCover()->isVisible());
+        // Mute, sixteen reads, the name, unmute.
+        QCOMPARE(watch.maximum, 19);
+        QCOMPARE(watch.lastValue, 19);
+    }
+    QTRY_COMPARE(sceneLabel()->text(), QStringLiteral("当前音效：Preset 5"));
+    {
+        QMutexLocker locker(&commLock);
+        QCOMPARE(workingImage.outputs[3].gain, quint16(250));
+        QCOMPARE(int(workingSystem.currentPreset), 5);
+    }
+    QTRY_COMPARE(processor->system().masterOn, quint8(1));
+    QTRY_COMPARE(processor->system().currentPreset, quint8(5));
+
+    // Delete the current preset with a right press: the scene becomes "Custom".
+    {
+        MsgBoxAnswerer answerer(clickButton("QB_next"));
+        auto *fifthButton = presets->findChild<myPushButton *>(QStringLiteral("QB_UserID5"));
+        QTest::mousePress(fifthButton, Qt::RightButton);
+        QTest::mouseRelease(fifthButton, Qt::RightButton);
+        QCOMPARE(answerer.texts, QStringList{ "是否删除第5组预置场景？" });
+    }
+    QTRY_COMPARE(sceneLabel()->text(), QStringLiteral("当前音效：自定义"));
+    QTRY_COMPARE(QByteArray(reinterpret_cast<const char *>(processor->preset(5).name), 16),
+                 QByteArray(16, '\0'));
+    QTRY_COMPARE(processor->system().currentPreset, quint8(0));
+    QCOMPARE(stringFromFixedBytes(processor->scene().name, sceneNameSize), QStringLiteral("Custom"));
+}
+
+QTEST_MAIN(TestLockAndPresets)
+#include "tst_lockandpresets.moc"
