@@ -27,6 +27,7 @@
 #include "mainwindow/menus/setlanguage.h"
 #include "mainwindow/shell/startup.h"
 #include "widgets/theme.h"
+#include "widgets/qmsgbox.h"
 #include "link/transportstate.h"
 
 #include <QCloseEvent>
@@ -703,6 +704,11 @@ void Korrin::SLOT_Update_EQMap()
 
 void Korrin::SLOT_Show_NewDelayDlg()
 {
+    // Every way of opening the dialog passes here, so the lock is kept here, not at one button.
+    if (dataLocked) {
+        showMsgBox(tr("数据已加密"), MsgBoxKind::Information, MsgBoxButtons::OkOnly, 2200);
+        return;
+    }
     delayDialog = new NewDelayDlg(nullptr);
     delayDialog->exec();
     delete delayDialog;
