@@ -1,15 +1,20 @@
 // The main window's full refresh: every panel reads the model again, as after a read-out, a scene
-// file or a recalled preset. It runs on the GUI thread while the user waits, so it must stay
-// well under a frame or two.
+// file or a recalled preset; the refresh after a channel choice; and one key step or wheel notch
+// on a band's gain, to the model written and the field repainted. All run on the GUI thread
+// while the user waits, so they must stay well under a frame or two.
 
 #include "busychannels.h"
 #include "goalreporter.h"
 
+#include "mainwindow/eq/outeqcontrols.h"
 #include "mainwindow/shell/korrin.h"
+#include "widgets/numspin.h"
 #include "model/devicemodel.h"
 #include "widgets/theme.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QWheelEvent>
 
 #include <benchmark/benchmark.h>
 
@@ -49,8 +54,57 @@ void channelRefresh(benchmark::State &state)
     state.counters["goal_us"] = 10000;
 }
 
+NumSpin *shownGainField(Korrin &window)
+{
+    window.show();
+    window.activateWindow();
+    QApplication::processEvents();
+    const auto columns = window.findChildren<OutEQControls *>();
+    NumSpin *gain = columns.value(10)->focusFields(false).value(2);
+    gain->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    return gain;
+}
+
+void keyStep(benchmark::State &state)
+{
+    fillBusyModel();
+    Korrin window;
+    qApp->installEventFilter(&window);
+    NumSpin *gain = shownGainField(window);
+    int step = 0;
+    for (auto _ : state) {
+        QKeyEvent press(QEvent::KeyPress, (step++ % 2) ? Qt::Key_Down : Qt::Key_Up, Qt::NoModifier);
+        QApplication::sendEvent(gain, &press);
+        gain->repaint();
+    }
+    qApp->removeEventFilter(&window);
+    state.counters["goal_us"] = 2000;
+}
+
+void wheelStep(benchmark::State &state)
+{
+    fillBusyModel();
+    Korrin window;
+    qApp->installEventFilter(&window);
+    NumSpin *gain = shownGainField(window);
+    const QPointF at(gain->width() / 2.0, gain->height() / 2.0);
+    int step = 0;
+    for (auto _ : state) {
+        QWheelEvent notch(at, QPointF(gain->mapToGlobal(at.toPoint())), QPoint(),
+                          QPoint(0, (step++ % 2) ? -120 : 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(gain, &notch);
+        gain->repaint();
+    }
+    qApp->removeEventFilter(&window);
+    state.counters["goal_us"] = 2000;
+}
+
 BENCHMARK(fullRefresh)->Name("refresh/every panel from the model")->Unit(benchmark::kMillisecond);
 BENCHMARK(channelRefresh)->Name("refresh/channel chosen")->Unit(benchmark::kMillisecond);
+BENCHMARK(keyStep)->Name("step/key on a band gain")->Unit(benchmark::kMillisecond);
+BENCHMARK(wheelStep)->Name("step/wheel notch on a band gain")->Unit(benchmark::kMillisecond);
 
 } // namespace
 

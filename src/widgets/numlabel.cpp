@@ -9,8 +9,11 @@ NumLabel::NumLabel(QWidget *parent)
 
 void NumLabel::setTextColor(const QString &color)
 {
+    // A new sheet polishes the label again; an edit step sets the same colour over and over.
+    const QString style = QStringLiteral("color:") + color;
     textColor = color;
-    setStyleSheet(QStringLiteral("color:") + color);
+    if (styleSheet() != style)
+        setStyleSheet(style);
 }
 
 void NumLabel::mouseDoubleClickEvent(QMouseEvent *event)

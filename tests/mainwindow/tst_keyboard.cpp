@@ -2,6 +2,7 @@
 // in PEQ and GEQ, stepping by key and wheel, the keys kept from dialogs, the data lock, and a
 // session tuned with the keyboard alone against the simulated processor.
 
+#include "delay/newdelaydlg.h"
 #include "dialogs/loaddisplaydlg.h"
 #include "dialogs/maingain_dlg.h"
 #include "dialogs/mixinputdlg.h"
@@ -64,6 +65,7 @@ private slots:
     void choosingAPeqChannelRebuildsTheList();
     void wheelStepsTheFocusedFieldOnce();
     void keysNeverCloseTheMixerOrTheWindow();
+    void delayDialogTakesTheKeys();
     void lockedTuningTakesNoStep();
     void sessionByKeysAlone();
 
@@ -251,6 +253,26 @@ void TestKeyboard::keysNeverCloseTheMixerOrTheWindow()
     QVERIFY(mixer->isVisible());
     QVERIFY(window->isVisible());
     QVERIFY(mixerButton->selectState());
+}
+
+// While the delay dialog runs, its own navigation answers the keys; Escape does not close it.
+void TestKeyboard::delayDialogTakesTheKeys()
+{
+    showWindow();
+    bool stayedOpen = false;
+    QTimer::singleShot(0, [&stayedOpen] {
+        auto *dialog = qobject_cast<NewDelayDlg *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTest::keyClick(dialog, Qt::Key_Return);
+        stayedOpen = dialog->isVisible();
+        dialog->close();
+    });
+    QTest::mouseClick(window->findChild<myPushButton *>(QStringLiteral("QBtn_DelayDlg")),
+                      Qt::LeftButton);
+    QVERIFY(stayedOpen);
+    QVERIFY(!QApplication::activeModalWidget());
 }
 
 // Under the lock the fields below the top bar show the defaults; a step there would write a

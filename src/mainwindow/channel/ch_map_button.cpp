@@ -161,7 +161,10 @@ void CH_Map_Button::refreshLabel()
         type = stored;
     }
     shownType = type;
-    setStyleSheet(fontSizeStyle());
+    // Setting a sheet polishes the button again, which costs more than the rest of the refresh.
+    const QString style = fontSizeStyle();
+    if (styleSheet() != style)
+        setStyleSheet(style);
     setText(channelTypeNames[type]);
 }
 

@@ -715,6 +715,12 @@ void Korrin::SLOT_Show_NewDelayDlg()
     delayDialog = nullptr;
 }
 
+// The lock's answer is given where every way of opening the dialog passes.
+void Korrin::on_QBtn_DelayDlg_clicked()
+{
+    SLOT_Show_NewDelayDlg();
+}
+
 void Korrin::Slot_Update_RouteDelayUint()
 {
     for (CH_OutRoute *strip : strips)
@@ -799,6 +805,8 @@ bool Korrin::handleKeyPress(QKeyEvent *event)
     const bool dialogKey = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
     if (mixerPanel->isVisible() && !dataLocked)
         return mixerPanel->HandleKeyPress(event) || dialogKey;
+    if (delayDialog)
+        return delayDialog->KeyNavigate(event);
     if (advancedDialog)
         return advancedDialog->HandleKeyPress(event) || dialogKey;
     return dialogKey;

@@ -97,6 +97,7 @@ private slots:
     void on_QBtn_entry_clicked();
     void SLOT_Show_NewDelayDlg();
     void Slot_Update_RouteDelayUint();
+    void on_QBtn_DelayDlg_clicked();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
