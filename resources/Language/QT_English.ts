@@ -178,6 +178,100 @@
     </message>
 </context>
 <context>
+    <name>OptionsMenuBtn</name>
+    <message>
+        <source>English</source>
+        <translation>中文</translation>
+    </message>
+    <message>
+        <source>高级</source>
+        <translation>Advanced</translation>
+    </message>
+    <message>
+        <source>固件更新</source>
+        <translation>Firmware update</translation>
+    </message>
+    <message>
+        <source>恢复出厂设置</source>
+        <translation>Restore factory settings</translation>
+    </message>
+    <message>
+        <source>开机默认音源</source>
+        <translation>Boot default source</translation>
+    </message>
+    <message>
+        <source>关于</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>是否恢复出厂设置？</source>
+        <translation>Are factory settings restored?</translation>
+    </message>
+    <message>
+        <source>未找到设备！</source>
+        <translation>No devices found!</translation>
+    </message>
+</context>
+<context>
+    <name>PresetFileBtn</name>
+    <message>
+        <source>加载 电脑上场景文件</source>
+        <translation>Load PC Preset</translation>
+    </message>
+    <message>
+        <source>另存为 电脑上场景文件</source>
+        <translation>Save As PC Preset</translation>
+    </message>
+    <message>
+        <source>加载 整机场景</source>
+        <translation>Load All Presets</translation>
+    </message>
+    <message>
+        <source>保存 整机场景</source>
+        <translation>Save All Presets</translation>
+    </message>
+    <message>
+        <source>打开电脑上的场景文件</source>
+        <translation>Load PC Preset</translation>
+    </message>
+    <message>
+        <source>另存为电脑上的场景文件</source>
+        <translation>Save As PC Preset</translation>
+    </message>
+    <message>
+        <source>打开电脑上整机场景</source>
+        <translation>Load PC Preset</translation>
+    </message>
+    <message>
+        <source>保存整机场景</source>
+        <translation>Save All Presets</translation>
+    </message>
+    <message>
+        <source>场景文件错误！</source>
+        <translation>Preset error!</translation>
+    </message>
+    <message>
+        <source>加载整机场景错误！</source>
+        <translation>Load All Presets Error!</translation>
+    </message>
+    <message>
+        <source>保存场景成功！</source>
+        <translation>Save As PC Preset Success!</translation>
+    </message>
+    <message>
+        <source>另存为电脑上场景保存错误！</source>
+        <translation>Save As PC Preset error!</translation>
+    </message>
+    <message>
+        <source>保存整机场景成功！</source>
+        <translation>Save All Presets Success!</translation>
+    </message>
+    <message>
+        <source>保存整机场景错误！</source>
+        <translation>Save All Presets Error!</translation>
+    </message>
+</context>
+<context>
     <name>FreeLinkButton</name>
     <message>
         <source>联调 </source>
@@ -272,6 +366,10 @@
 </context>
 <context>
     <name>Korrin</name>
+    <message>
+        <source>Tarsel</source>
+        <translation>Tarsel</translation>
+    </message>
     <message>
         <source>文件</source>
         <translation>File</translation>
@@ -463,6 +561,30 @@
     <message>
         <source>固件更新失败</source>
         <translation>Firmware update failed</translation>
+    </message>
+    <message>
+        <source>确认重置所有均衡？</source>
+        <translation>Reset all EQ bands?</translation>
+    </message>
+    <message>
+        <source>是否直通所有均衡?</source>
+        <translation>Bypass all EQ bands?</translation>
+    </message>
+    <message>
+        <source>是否恢复所有均衡?</source>
+        <translation>Restore all EQ bands?</translation>
+    </message>
+    <message>
+        <source>确认PEQ转GEQ模式？</source>
+        <translation>Switch from PEQ to GEQ mode?</translation>
+    </message>
+    <message>
+        <source>确认GEQ转PEQ模式？</source>
+        <translation>Switch from GEQ to PEQ mode?</translation>
+    </message>
+    <message>
+        <source>输出配置清空或恢复默认</source>
+        <translation>Clear the output configuration or restore the defaults?</translation>
     </message>
 </context>
 <context>

@@ -1,21 +1,110 @@
 #include "mainwindow/menus/presetfilebtn.h"
 
-PresetFileBtn::PresetFileBtn(QWidget *parent)
-    : QPushButton(parent)
+#include "link/transportstate.h"
+#include "model/conversions.h"
+#include "model/devicemodel.h"
+#include "widgets/mainwindowseam.h"
+#include "widgets/qmsgbox.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMutexLocker>
+#include <QSettings>
+#include <QShortcut>
+
+namespace {
+
+constexpr int messageMs = 2200;
+// The name field holds 13 GBK bytes and the terminating zero.
+constexpr int sceneNameField = 14;
+constexpr int sceneNameBytes = 13;
+
+void setFlag(quint8 &flag, quint8 value)
 {
-    setCursor(Qt::PointingHandCursor);
+    QMutexLocker locker(&commLock);
+    flag = value;
 }
 
-void PresetFileBtn::setDeviceActionsEnabled(bool)
+void tell(const QString &text, int kind)
 {
+    showMsgBox(text, kind, MsgBoxButtons::OkOnly, messageMs);
+}
+
+QSettings fileSettings()
+{
+    return QSettings(QString::fromLatin1(settingsOrganization), QString::fromLatin1(settingsAppPcFile));
+}
+
+// Other platforms' dialogs add the filter's suffix to a typed name; not every dialog here does.
+QString withSuffix(const QString &path, const char *suffix)
+{
+    const QLatin1String wanted(suffix);
+    return path.endsWith(wanted, Qt::CaseInsensitive) ? path : path + wanted;
+}
+
+} // namespace
+
+PresetFileBtn::PresetFileBtn(QWidget *parent)
+    : QPushButton(parent),
+      presetPathKey(QString::fromLatin1(settingsKeyPresetPath)),
+      menu(nullptr),
+      openSceneAction(nullptr),
+      saveSceneAction(nullptr),
+      openDeviceAction(nullptr),
+      saveDeviceAction(nullptr)
+{
+    setCursor(Qt::PointingHandCursor);
+    buildMenu();
+}
+
+void PresetFileBtn::buildMenu()
+{
+    menu = new QMenu(this);
+    openSceneAction = new QAction(this);
+    openSceneAction->setShortcut(QKeySequence::Open);
+    saveSceneAction = new QAction(this);
+    saveSceneAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
+    openDeviceAction = new QAction(this);
+    saveDeviceAction = new QAction(this);
+    menu->addAction(openSceneAction);
+    menu->addAction(saveSceneAction);
+    menu->addAction(openDeviceAction);
+    menu->addAction(saveDeviceAction);
+    retranslateMenu();
+
+    connect(this, &QPushButton::clicked, this, &PresetFileBtn::popupmenu);
+    connect(openSceneAction, &QAction::triggered, this, &PresetFileBtn::OnOpenSiglePreset);
+    connect(saveSceneAction, &QAction::triggered, this, &PresetFileBtn::OnSaveSiglePreset);
+    connect(openDeviceAction, &QAction::triggered, this, &PresetFileBtn::OnOpenAllPreset);
+    connect(saveDeviceAction, &QAction::triggered, this, &PresetFileBtn::OnSaveAllPreset);
+    // The menu's own shortcuts work only while it is open; these work while the window is active.
+    auto *openKey = new QShortcut(QKeySequence(QStringLiteral("Ctrl+O")), this);
+    openKey->setContext(Qt::WindowShortcut);
+    connect(openKey, &QShortcut::activated, this, &PresetFileBtn::OnOpenSiglePreset);
+    auto *saveKey = new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), this);
+    saveKey->setContext(Qt::WindowShortcut);
+    connect(saveKey, &QShortcut::activated, this, &PresetFileBtn::OnSaveSiglePreset);
+
+    setDeviceActionsEnabled(true);
+    lastPresetDir = fileSettings().value(presetPathKey).toString();
+    startInExistingFolder();
 }
 
 void PresetFileBtn::retranslateMenu()
 {
+    openSceneAction->setText(tr("加载 电脑上场景文件"));
+    saveSceneAction->setText(tr("另存为 电脑上场景文件"));
+    openDeviceAction->setText(tr("加载 整机场景"));
+    saveDeviceAction->setText(tr("保存 整机场景"));
 }
 
-void PresetFileBtn::SaveAllPresetFile()
+void PresetFileBtn::setDeviceActionsEnabled(bool enabled)
 {
+    openDeviceAction->setEnabled(enabled);
+    saveDeviceAction->setEnabled(enabled);
 }
 
 void PresetFileBtn::refreshFromModel()
@@ -25,4 +114,156 @@ void PresetFileBtn::refreshFromModel()
 void PresetFileBtn::retranslate()
 {
     retranslateMenu();
+}
+
+void PresetFileBtn::popupmenu()
+{
+    menu->exec(mapToGlobal(QPoint(0, height())));
+}
+
+void PresetFileBtn::startInExistingFolder()
+{
+    if (!dirExists(lastPresetDir))
+        lastPresetDir = QStringLiteral("/");
+}
+
+QString PresetFileBtn::askOpenFileName(const QString &caption, const char *filter)
+{
+    startInExistingFolder();
+    return QFileDialog::getOpenFileName(this, caption, lastPresetDir, QString::fromLatin1(filter));
+}
+
+QString PresetFileBtn::askSaveFileName(const QString &caption, const char *filter,
+                                       const char *suffix)
+{
+    startInExistingFolder();
+    QFileDialog dialog(this, caption, lastPresetDir, QString::fromLatin1(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // Given to the dialog as well, so that its overwrite question names the file really written.
+    dialog.setDefaultSuffix(QString::fromLatin1(suffix).mid(1));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    const QString path = dialog.selectedFiles().constFirst();
+    return path.isEmpty() ? QString() : withSuffix(path, suffix);
+}
+
+void PresetFileBtn::rememberFolderOf(const QString &path)
+{
+    lastPresetDir = QFileInfo(path).absolutePath();
+    QSettings settings = fileSettings();
+    settings.setValue(presetPathKey, lastPresetDir);
+}
+
+void PresetFileBtn::OnOpenSiglePreset()
+{
+    const QString path = askOpenFileName(tr("打开电脑上的场景文件"), sceneFileFilter);
+    if (path.isEmpty())
+        return;
+    // Holds the change detection back while the file goes into the model.
+    const bool connected = deviceConnected;
+    if (connected)
+        setFlag(presetRequest, 1);
+    if (!presetFile.LoadFile(path, true)) {
+        if (connected)
+            setFlag(presetRequest, 0);
+        tell(tr("场景文件错误！"), MsgBoxKind::Error);
+        return;
+    }
+    if (connected)
+        setFlag(sendSceneRequest, 1);
+    adoptFileName(path, false);
+    mainWindowInstance->refreshFromModel(false);
+}
+
+// Offline the file only goes into the model: requests left raised would push its system block
+// and presets to whichever processor is connected next.
+void PresetFileBtn::OnOpenAllPreset()
+{
+    const QString path = askOpenFileName(tr("打开电脑上整机场景"), deviceFileFilter);
+    if (path.isEmpty())
+        return;
+    const bool connected = deviceConnected;
+    if (connected) {
+        setFlag(presetRequest, 1);
+        mainWindowInstance->startLocalChangeTimer();
+    }
+    if (!presetFile.LoadFile(path, false)) {
+        if (connected)
+            setFlag(presetRequest, 0);
+        tell(tr("加载整机场景错误！"), MsgBoxKind::Error);
+        return;
+    }
+    if (connected)
+        setFlag(sendWholeDeviceRequest, 1);
+    adoptFileName(path, true);
+    mainWindowInstance->refreshFromModel(false);
+}
+
+void PresetFileBtn::OnSaveSiglePreset()
+{
+    const QString path = askSaveFileName(tr("另存为电脑上的场景文件"), sceneFileFilter,
+                                         sceneFileExtension);
+    if (path.isEmpty())
+        return;
+    rememberFolderOf(path);
+    if (!presetFile.SaveFile(path, true)) {
+        tell(tr("另存为电脑上场景保存错误！"), MsgBoxKind::Error);
+        return;
+    }
+    adoptFileName(path, false);
+    tell(tr("保存场景成功！"), MsgBoxKind::Information);
+}
+
+void PresetFileBtn::OnSaveAllPreset()
+{
+    const QString path = askSaveFileName(tr("保存整机场景"), deviceFileFilter, deviceFileExtension);
+    if (path.isEmpty())
+        return;
+    rememberFolderOf(path);
+    // The connection may have ended while the dialog was open: no presets will come to write.
+    if (!deviceConnected) {
+        tell(tr("保存整机场景错误！"), MsgBoxKind::Error);
+        return;
+    }
+    pendingDevicePath = path;
+    setFlag(readUserPresetsRequest, 1);
+}
+
+void PresetFileBtn::SaveAllPresetFile()
+{
+    // Only a save from this menu asks for the presets; a read-out without one writes nothing.
+    if (pendingDevicePath.isEmpty())
+        return;
+    const QString path = pendingDevicePath;
+    pendingDevicePath.clear();
+    if (!presetFile.SaveFile(path, false)) {
+        tell(tr("保存整机场景错误！"), MsgBoxKind::Error);
+        return;
+    }
+    adoptFileName(path, true);
+    tell(tr("保存整机场景成功！"), MsgBoxKind::Information);
+}
+
+void PresetFileBtn::connectionEnded()
+{
+    if (pendingDevicePath.isEmpty())
+        return;
+    pendingDevicePath.clear();
+    // Not yet served, the read would only start with the next connection, for nothing.
+    setFlag(readUserPresetsRequest, 0);
+    tell(tr("保存整机场景错误！"), MsgBoxKind::Error);
+}
+
+void PresetFileBtn::adoptFileName(const QString &path, bool wholeDevice)
+{
+    if (!deviceConnected)
+        return;
+    QString name = QFileInfo(path).fileName();
+    // Only a real suffix goes; a name the user gave without one stays whole.
+    const QLatin1String suffix(wholeDevice ? deviceFileExtension : sceneFileExtension);
+    if (name.endsWith(suffix, Qt::CaseInsensitive))
+        name.chop(suffix.size());
+    QMutexLocker locker(&commLock);
+    writeFixedName(workingImage.name, sceneNameField, truncateGbk(name, sceneNameBytes));
+    sendNameRequest = 1;
 }

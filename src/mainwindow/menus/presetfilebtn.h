@@ -1,11 +1,18 @@
 #pragma once
 
-// The "文件" button of the top bar, which opens and saves scene files. It holds its place and takes
-// the calls the window makes; its menu comes with the scene files.
+// The "文件" button of the top bar. Its menu opens and saves scene files (the working scene) and
+// whole-device files (the system block, the working scene and the six user presets) on the PC.
+// Opening puts the file into the model and asks the worker to send it; a whole-device save first
+// has the six user presets read from the processor and writes the file once they have arrived.
 
+#include "files/jsonpresetfile.h"
 #include "widgets/editorpanel.h"
 
 #include <QPushButton>
+#include <QString>
+
+class QAction;
+class QMenu;
 
 class PresetFileBtn : public QPushButton, public EditorPanel {
     Q_OBJECT
@@ -16,9 +23,39 @@ public:
     void refreshFromModel() override;
     void retranslate() override;
 
+    // The two whole-device entries work only while a connection runs.
     void setDeviceActionsEnabled(bool enabled);
     void retranslateMenu();
+    // A whole-device save still waiting for the user presets is lost with the connection: it is
+    // forgotten, so that no later read-out writes the old file, and the user is told.
+    void connectionEnded();
 
 public slots:
+    void popupmenu();
+    void OnOpenSiglePreset();
+    void OnSaveSiglePreset();
+    void OnOpenAllPreset();
+    void OnSaveAllPreset();
+    // The user presets have been read: the pending whole-device file is written now.
     void SaveAllPresetFile();
+
+private:
+    void buildMenu();
+    QString askOpenFileName(const QString &caption, const char *filter);
+    QString askSaveFileName(const QString &caption, const char *filter, const char *suffix);
+    void rememberFolderOf(const QString &path);
+    void startInExistingFolder();
+    // While connected, the file's name (without its suffix) becomes the working scene's name and
+    // is sent to the processor.
+    void adoptFileName(const QString &path, bool wholeDevice);
+
+    QString pendingDevicePath;
+    const QString presetPathKey;
+    QString lastPresetDir;
+    QMenu *menu;
+    QAction *openSceneAction;
+    QAction *saveSceneAction;
+    QAction *openDeviceAction;
+    QAction *saveDeviceAction;
+    JsonPresetFile presetFile;
 };

@@ -377,6 +377,7 @@ void Korrin::retranslateMainWindow()
     ui->QBtn_Mixer->setButtonTexts(tr("混音"), tr("EQ"));
     ui->QBtn_entry->setButtonTexts(tr("加密"), tr("解密"));
     lockOverlay->setText(tr("数据已加密"));
+    // The two menus first, then the strips and the other panels, in the table's order.
     panels.retranslate();
     ui->retranslateUi(this);
     if (deviceConnected)
@@ -936,6 +937,7 @@ void Korrin::setupConnection()
     connect(connection, &DeviceConnection::sessionEnded, this, [this] {
         ui->QLabel_CurEffName->clear();
         update();
+        ui->QB_File_Menu->connectionEnded();
     });
     connect(connection, &DeviceConnection::workerClosed, this,
             QOverload<>::of(&Korrin::SLOT_USB_UnLink));

@@ -1,0 +1,510 @@
+// The options menu in the main window, against the simulated processor in virtual link time: its
+// entries in both languages, the language switch and what it turns into English, the factory
+// reset with and without a processor, the dialogs it opens, and the firmware dialog's close a
+// second after the firmware is ready.
+
+#include "dialogs/loaddisplaydlg.h"
+#include "fakemainwindow.h"
+#include "gatedlinkclock.h"
+#include "link/framequeue.h"
+#include "link/linkclock.h"
+#include "link/transportstate.h"
+#include "link/upgradestate.h"
+#include "mainwindow/menus/optionsmenubtn.h"
+#include "mainwindow/menus/presetfilebtn.h"
+#include "mainwindow/menus/servicedialogs.h"
+#include "mainwindow/menus/setlanguage.h"
+#include "mainwindow/shell/korrin.h"
+#include "model/devicemodel.h"
+#include "msgboxanswer.h"
+#include "simulator/simulatedhidbackend.h"
+#include "widgets/mypushbutton.h"
+#include "widgets/theme.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QMutexLocker>
+#include <QPropertyAnimation>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString processorPath = QStringLiteral("sim-1:1.0");
+
+enum Entry { Language, Advanced, Upgrade, FactoryReset, BootSource, About };
+
+struct BoxSeen {
+    QString text;
+    QString title;
+    int autoCloseMs = 0;
+};
+
+// Answers every message box with one button and records what it said.
+class BoxRecorder {
+public:
+    explicit BoxRecorder(const char *button = "QB_next")
+        : answerer([this, button](QMsgBox *box) {
+              auto *timer = box->findChild<QTimer *>(QStringLiteral("autoCloseTimer"));
+              boxes.append({ msgBoxText(box), box->windowTitle(), timer ? timer->interval() : 0 });
+              clickButton(button)(box);
+          })
+    {
+    }
+
+    QVector<BoxSeen> boxes;
+
+private:
+    MsgBoxAnswerer answerer;
+};
+
+// Closes the modal windows other than message boxes that open, and records what they were.
+class ModalCloser {
+public:
+    struct Seen {
+        QString className;
+        bool parentless = false;
+    };
+
+    ModalCloser()
+    {
+        watcher.setInterval(5);
+        QObject::connect(&watcher, &QTimer::timeout, [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || qobject_cast<QMsgBox *>(modal) || !modal->isVisible())
+                return;
+            seen.append({ QLatin1String(modal->metaObject()->className()), !modal->parentWidget() });
+            modal->close();
+        });
+        watcher.start();
+    }
+
+    QVector<Seen> seen;
+
+private:
+    QTimer watcher;
+};
+
+int storedLanguage()
+{
+    const QSettings settings(QString::fromLatin1(settingsOrganization),
+                             QString::fromLatin1(settingsAppSetting));
+    return settings.value(QString::fromLatin1(settingsKeyLang), 0).toInt();
+}
+
+LoadDisplayDlg *overlay()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (auto *found = qobject_cast<LoadDisplayDlg *>(window))
+            return found;
+    }
+    return nullptr;
+}
+
+QString outputPath(const QString &name)
+{
+    const QString dir = qEnvironmentVariable("TARSEL_TEST_OUTPUT", QDir::tempPath());
+    QDir().mkpath(dir);
+    return dir + QLatin1Char('/') + name;
+}
+
+QStringList entryTexts(const QMenu *menu)
+{
+    QStringList texts;
+    const QList<QAction *> actions = menu->actions();
+    for (const QAction *action : actions)
+        texts << action->text();
+    return texts;
+}
+
+bool anyWindowOf(const char *className)
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (window->inherits(className))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// What the firmware dialog does at the end of its preparation, and no more.
+class StandInUpgradeDlg : public QDialog {
+    Q_OBJECT
+
+signals:
+    void openProcess();
+};
+
+Q_DECLARE_METATYPE(Entry)
+
+class TestOptionsMenuBtn : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void entriesAndTheWindowInBothLanguages();
+    void languageToggledTwice();
+
+    void factoryReset_data();
+    void factoryReset();
+
+    void dialogEntries_data();
+    void dialogEntries();
+
+    void upgradeDialogClosesASecondAfterTheFirmwareIsReady();
+    void upgradeDialogGoneBeforeItsClose();
+
+private:
+    OptionsMenuBtn *options() const;
+    QMenu *menu() const { return options()->findChild<QMenu *>(); }
+    QAction *entry(Entry which) const { return menu()->actions().at(which); }
+    void connectAndReadOut();
+    void shutDown();
+
+    GatedLinkClock *clock = nullptr;
+    SimulatedHidBackend *backend = nullptr;
+    SimulatedProcessor *processor = nullptr;
+    std::unique_ptr<Korrin> mainWindow;
+    std::unique_ptr<QTimer> fadeFinisher;
+};
+
+void TestOptionsMenuBtn::initTestCase()
+{
+    applyTheme(currentThemeId);
+    // The screen is compared before and after: no blinking text cursor may tell them apart.
+    QApplication::setCursorFlashTime(0);
+}
+
+void TestOptionsMenuBtn::init()
+{
+    clock = new GatedLinkClock;
+    setLinkClock(clock);
+    backend = new SimulatedHidBackend;
+    setHidBackend(backend);
+    processor = &backend->addProcessor(processorPath);
+    resetDeviceModel();
+    currentDevicePath.clear();
+    upgradeMode = 0;
+    upgradeSession = 0;
+    currentUpgradeCommand = 0;
+    {
+        QMutexLocker locker(&commLock);
+        clearFrameQueues();
+        factoryResetRequest = 0;
+    }
+    language = 2;
+    languageInstance()->setLanguage(2);
+
+    fadeFinisher = std::make_unique<QTimer>();
+    fadeFinisher->setInterval(1);
+    connect(fadeFinisher.get(), &QTimer::timeout, [] {
+        if (!overlay())
+            return;
+        const auto fades = overlay()->findChildren<QPropertyAnimation *>();
+        for (QPropertyAnimation *fade : fades)
+            fade->setCurrentTime(fade->duration());
+    });
+    fadeFinisher->start();
+
+    mainWindow = std::make_unique<Korrin>();
+    mainWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mainWindow.get()));
+}
+
+void TestOptionsMenuBtn::shutDown()
+{
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    qApp->exec();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void TestOptionsMenuBtn::cleanup()
+{
+    shutDown();
+    mainWindow.reset();
+    fadeFinisher.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    setHidBackend(nullptr);
+    setLinkClock(nullptr);
+    delete backend;
+    delete clock;
+    backend = nullptr;
+    processor = nullptr;
+    clock = nullptr;
+    language = 2;
+    languageInstance()->setLanguage(2);
+}
+
+OptionsMenuBtn *TestOptionsMenuBtn::options() const
+{
+    return mainWindow->findChild<OptionsMenuBtn *>(QStringLiteral("QB_Option_Menu"));
+}
+
+void TestOptionsMenuBtn::connectAndReadOut()
+{
+    QMetaObject::invokeMethod(mainWindow.get(), "SLOT_AutoConnectUSB");
+    QVERIFY(deviceConnected);
+    QTRY_VERIFY(!mainWindow->findChild<QLabel *>(QStringLiteral("QLabel_CurEffName"))->text().isEmpty());
+    QTRY_VERIFY(overlay()->isHidden());
+}
+
+// The buttons' own texts are drawn, not shown by the toolkit: a button shows the texts of the
+// language when it looks exactly as it does with those texts set by hand.
+static bool showsTexts(myPushButton *button, const QString &text, const QString &selected)
+{
+    const auto faces = [button] {
+        const bool was = button->selectState();
+        button->setSelectState(false, false);
+        const QImage normal = button->grab().toImage();
+        button->setSelectState(true, false);
+        const QImage chosen = button->grab().toImage();
+        button->setSelectState(was, false);
+        return qMakePair(normal, chosen);
+    };
+    const auto shown = faces();
+    button->setButtonTexts(text, selected);
+    return faces() == shown;
+}
+
+void TestOptionsMenuBtn::entriesAndTheWindowInBothLanguages()
+{
+    QCOMPARE(entryTexts(menu()), (QStringList{ QStringLiteral("English"), QStringLiteral("高级"),
+                                               QStringLiteral("固件更新"), QStringLiteral("恢复出厂设置"),
+                                               QStringLiteral("开机默认音源"), QStringLiteral("关于") }));
+    QVERIFY(mainWindow->grab().save(outputPath(QStringLiteral("mainwindow-chinese.png"))));
+
+    // The menu drops down under the button's bottom-left corner (with the window where the small
+    // offscreen screen leaves room for it).
+    mainWindow->move(0, 0);
+    QPoint shownAt;
+    QTimer::singleShot(50, [&] {
+        shownAt = menu()->pos();
+        menu()->grab().save(outputPath(QStringLiteral("optionsmenu-chinese.png")));
+        menu()->close();
+    });
+    QTest::mouseClick(options(), Qt::LeftButton);
+    QCOMPARE(shownAt, options()->mapToGlobal(QPoint(0, options()->height())));
+
+    entry(Language)->trigger();
+    QCOMPARE(language, 1);
+    QCOMPARE(entryTexts(menu()), (QStringList{ QStringLiteral("中文"), QStringLiteral("Advanced"),
+                                               QStringLiteral("Firmware update"),
+                                               QStringLiteral("Restore factory settings"),
+                                               QStringLiteral("Boot default source"),
+                                               QStringLiteral("About") }));
+    const QList<QAction *> fileEntries =
+        mainWindow->findChild<PresetFileBtn *>()->findChild<QMenu *>()->actions();
+    QCOMPARE(fileEntries.first()->text(), QStringLiteral("Load PC Preset"));
+    QCOMPARE(mainWindow->findChild<QPushButton *>(QStringLiteral("QB_File_Menu"))->text(),
+             QStringLiteral("File"));
+    QCOMPARE(options()->text(), QStringLiteral("Option"));
+    QCOMPARE(channelTypeNames[22], QStringLiteral("L-Subwoofer"));
+    QVERIFY(mainWindow->grab().save(outputPath(QStringLiteral("mainwindow-english.png"))));
+    QTimer::singleShot(50, [&] {
+        menu()->grab().save(outputPath(QStringLiteral("optionsmenu-english.png")));
+        menu()->close();
+    });
+    QTest::mouseClick(options(), Qt::LeftButton);
+
+    const auto button = [this](const char *name) {
+        return mainWindow->findChild<myPushButton *>(QLatin1String(name));
+    };
+    QVERIFY(showsTexts(button("QBtn_LinkUSB"), QStringLiteral("Not connect"), QStringLiteral("Connected")));
+    QVERIFY(showsTexts(button("QB_Reset_map"), QStringLiteral("Reset"), QString()));
+    QVERIFY(showsTexts(button("QBtn_DelayDlg"), QStringLiteral("Delay "), QString()));
+    QVERIFY(showsTexts(button("QBtn_Mixer"), QStringLiteral("Mixer "), QStringLiteral("EQ")));
+    QVERIFY(showsTexts(button("QBtn_entry"), QStringLiteral("Encrypt"), QStringLiteral("Decrypt")));
+    // The test itself tells a wrong text.
+    QVERIFY(!showsTexts(button("QB_Reset_map"), QStringLiteral("重置"), QString()));
+    button("QB_Reset_map")->setButtonTexts(QStringLiteral("Reset"), QString());
+
+    entry(Language)->trigger();
+    QCOMPARE(language, 2);
+    QCOMPARE(entry(Language)->text(), QStringLiteral("English"));
+    QVERIFY(showsTexts(button("QBtn_LinkUSB"), QStringLiteral("未连接"), QStringLiteral("已连接")));
+    QVERIFY(showsTexts(button("QBtn_entry"), QStringLiteral("加密"), QStringLiteral("解密")));
+    QCOMPARE(channelTypeNames[22], QStringLiteral("左超低频"));
+}
+
+void TestOptionsMenuBtn::languageToggledTwice()
+{
+    QSignalSpy switched(languageInstance(), &SetLanguage::LanguageChaned);
+    entry(Language)->trigger();
+    QCOMPARE(storedLanguage(), 1);
+    QCOMPARE(languageInstance()->current(), 1);
+    QCOMPARE(switched.size(), 1);
+    QCOMPARE(QCoreApplication::translate("OptionsMenuBtn", "高级"), QStringLiteral("Advanced"));
+    entry(Language)->trigger();
+    QCOMPARE(storedLanguage(), 2);
+    QCOMPARE(languageInstance()->current(), 2);
+    QCOMPARE(language, 2);
+    QCOMPARE(switched.size(), 2);
+    QCOMPARE(QCoreApplication::translate("OptionsMenuBtn", "高级"), QStringLiteral("高级"));
+}
+
+void TestOptionsMenuBtn::factoryReset_data()
+{
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<bool>("confirmed");
+    QTest::addColumn<QStringList>("texts");
+    const QString question = QStringLiteral("是否恢复出厂设置？");
+    QTest::newRow("processor, yes") << true << true << QStringList{ question };
+    QTest::newRow("processor, no") << true << false << QStringList{ question };
+    QTest::newRow("no processor, yes") << false << true
+                                       << QStringList{ question, QStringLiteral("未找到设备！") };
+    QTest::newRow("no processor, no") << false << false << QStringList{ question };
+}
+
+void TestOptionsMenuBtn::factoryReset()
+{
+    QFETCH(bool, connected);
+    QFETCH(bool, confirmed);
+    QFETCH(QStringList, texts);
+    PresetImage tuned = processor->scene();
+    tuned.outputs[5].gain = 321;
+    processor->setScene(tuned);
+    if (connected)
+        connectAndReadOut();
+    const int logBefore = int(processor->requestLog().size());
+
+    BoxRecorder recorder(confirmed ? "QB_next" : "QB_cancel");
+    entry(FactoryReset)->trigger();
+    QCOMPARE(recorder.boxes.size(), texts.size());
+    for (int i = 0; i < texts.size(); ++i) {
+        QCOMPARE(recorder.boxes[i].text, texts[i]);
+        QCOMPARE(recorder.boxes[i].title, QStringLiteral("警告"));
+    }
+    QCOMPARE(recorder.boxes[0].autoCloseMs, 0);
+    if (texts.size() > 1)
+        QCOMPARE(recorder.boxes[1].autoCloseMs, 2200);
+
+    if (connected && confirmed) {
+        QTRY_VERIFY(processor->scene().outputs[5].gain != 321);
+    } else if (connected) {
+        const auto polls = [this] {
+            const auto log = processor->requestLog();
+            return int(std::count_if(log.begin(), log.end(), [](const auto &r) {
+                return r.direction == DirectionRead && r.channel == SystemStatus;
+            }));
+        };
+        const int before = polls();
+        QTRY_VERIFY(polls() >= before + 2);
+        const auto log = processor->requestLog();
+        for (int i = logBefore; i < log.size(); ++i)
+            QVERIFY(log[i].channel != SystemFactoryReset || log[i].dataClass != ClassSystem);
+        QCOMPARE(processor->scene().outputs[5].gain, quint16(321));
+    } else {
+        QMutexLocker locker(&commLock);
+        QCOMPARE(factoryResetRequest, quint8(0));
+    }
+}
+
+void TestOptionsMenuBtn::dialogEntries_data()
+{
+    QTest::addColumn<Entry>("which");
+    QTest::addColumn<QString>("className");
+    QTest::newRow("about") << About << QStringLiteral("AboutDlg");
+    QTest::newRow("advanced") << Advanced << QStringLiteral("AdvDlg");
+    QTest::newRow("boot source") << BootSource << QStringLiteral("DefaultSourceDlg");
+}
+
+// Each opens its dialog without parent, modally, and nothing of it is left once it is closed.
+void TestOptionsMenuBtn::dialogEntries()
+{
+    QFETCH(Entry, which);
+    QFETCH(QString, className);
+    if (which == BootSource && !std::unique_ptr<QDialog>(createDefaultSourceDialog()))
+        QSKIP("this build has no power-on source dialog");
+    ModalCloser closer;
+    entry(which)->trigger();
+    QCOMPARE(closer.seen.size(), 1);
+    QCOMPARE(closer.seen[0].className, className);
+    QVERIFY(closer.seen[0].parentless);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!anyWindowOf(qPrintable(className)));
+}
+
+void TestOptionsMenuBtn::upgradeDialogClosesASecondAfterTheFirmwareIsReady()
+{
+    MainWindowSeam *const window = mainWindowInstance;
+    FakeMainWindow fake;
+    auto *dialog = new StandInUpgradeDlg;
+    const QPointer<QDialog> alive(dialog);
+    auto *closeTimer = options()->findChild<QTimer *>(QStringLiteral("upgradeCloseTimer"));
+    QVERIFY(closeTimer);
+
+    int progressAtSignal = -1;
+    int closeInterval = 0;
+    bool singleShot = false;
+    QTimer::singleShot(0, dialog, [&] {
+        emit dialog->openProcess();
+        // Queued: the progress comes from the dialog's own event loop, after the signal.
+        progressAtSignal = fake.count(QStringLiteral("showUpgradeProgress"));
+    });
+    QTimer watch;
+    watch.setInterval(1);
+    connect(&watch, &QTimer::timeout, [&] {
+        if (!closeTimer->isActive() || closeInterval)
+            return;
+        closeInterval = closeTimer->interval();
+        singleShot = closeTimer->isSingleShot();
+        QVERIFY(dialog->isVisible());
+        // The second is up.
+        closeTimer->start(0);
+    });
+    watch.start();
+    options()->runUpgradeDialog(dialog);
+    watch.stop();
+
+    QCOMPARE(progressAtSignal, 0);
+    QCOMPARE(fake.calls, QStringList{ QStringLiteral("showUpgradeProgress") });
+    QCOMPARE(closeInterval, 1000);
+    QVERIFY(singleShot);
+    QVERIFY(alive);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!alive);
+    mainWindowInstance = window;
+}
+
+// Closed by the user before its second is up, the dialog is gone: no close is left pending that
+// would reach it, or the next firmware dialog.
+void TestOptionsMenuBtn::upgradeDialogGoneBeforeItsClose()
+{
+    MainWindowSeam *const window = mainWindowInstance;
+    FakeMainWindow fake;
+    auto *closeTimer = options()->findChild<QTimer *>(QStringLiteral("upgradeCloseTimer"));
+    auto *first = new StandInUpgradeDlg;
+    const QPointer<QDialog> firstAlive(first);
+    QTimer::singleShot(0, first, [first] { emit first->openProcess(); });
+    QTimer closeByUser;
+    closeByUser.setInterval(1);
+    connect(&closeByUser, &QTimer::timeout, [&] {
+        if (closeTimer->isActive() && firstAlive)
+            firstAlive->reject();
+    });
+    closeByUser.start();
+    options()->runUpgradeDialog(first);
+    closeByUser.stop();
+    QCOMPARE(fake.count(QStringLiteral("showUpgradeProgress")), 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!firstAlive);
+    QVERIFY(!closeTimer->isActive());
+
+    mainWindowInstance = window;
+}
+
+QTEST_MAIN(TestOptionsMenuBtn)
+#include "tst_optionsmenubtn.moc"

@@ -1,0 +1,77 @@
+#pragma once
+
+// Answers the file dialogs that the code under test opens. Like a message box, a file dialog runs
+// modally inside the code, so the answer comes from within its event loop: the answerer watches
+// for the modal dialog, records what it offered and chooses the next file of its list (an empty
+// name cancels). A dialog that no answer is left for is cancelled, so no test hangs.
+//
+//     FileDialogAnswerer answerer({ dir.filePath("Bass Test") });
+//     QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+//     QCOMPARE(answerer.seen.size(), 1);
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+#include <QVector>
+
+class FileDialogAnswerer {
+public:
+    struct Seen {
+        QString caption;
+        QString directory;
+        QStringList nameFilters;
+        bool save = false;
+    };
+
+    explicit FileDialogAnswerer(QStringList answers = {}) : answers(std::move(answers))
+    {
+        watcher.setInterval(5);
+        QObject::connect(&watcher, &QTimer::timeout, [this] { poll(); });
+        watcher.start();
+    }
+
+    QVector<Seen> seen;
+    // Questions a file dialog asked about the chosen name (overwrite, not found); each is
+    // answered with its escape button.
+    QStringList questions;
+    int refused = 0;
+
+private:
+    void poll()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *question = qobject_cast<QMessageBox *>(modal);
+            question && qobject_cast<QFileDialog *>(question->parentWidget())) {
+            questions << question->text();
+            question->reject();
+            return;
+        }
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        if (!dialog || !dialog->isVisible())
+            return;
+        // Still open after its answer: it refused the name.
+        if (dialog == answered.data()) {
+            ++refused;
+            dialog->reject();
+            return;
+        }
+        answered = dialog;
+        seen.append({ dialog->windowTitle(), dialog->directory().absolutePath(),
+                      dialog->nameFilters(), dialog->acceptMode() == QFileDialog::AcceptSave });
+        const QString path = answers.isEmpty() ? QString() : answers.takeFirst();
+        if (path.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->selectFile(path);
+        // Through the base: QFileDialog's own accept() checks the name, but is not public.
+        static_cast<QDialog *>(dialog)->accept();
+    }
+
+    QStringList answers;
+    QTimer watcher;
+    QPointer<QFileDialog> answered;
+};
