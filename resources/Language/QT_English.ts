@@ -109,6 +109,29 @@
     </message>
 </context>
 <context>
+    <name>DelayDlg</name>
+    <message>
+        <source>延时设置</source>
+        <translation>Delay settings</translation>
+    </message>
+    <message>
+        <source>毫秒</source>
+        <translation>ms</translation>
+    </message>
+    <message>
+        <source>厘米</source>
+        <translation>cm</translation>
+    </message>
+    <message>
+        <source>英寸</source>
+        <translation>inch</translation>
+    </message>
+    <message>
+        <source>延时</source>
+        <translation>Delay</translation>
+    </message>
+</context>
+<context>
     <name>EQFilter</name>
     <message>
         <source>关闭</source>
@@ -550,6 +573,25 @@
     <message>
         <source>混音&amp;混频设置</source>
         <translation>Mix &amp; mixing setting</translation>
+    </message>
+</context>
+<context>
+    <name>NewDelayDlg</name>
+    <message>
+        <source>延时调节</source>
+        <translation>Delay adjustment</translation>
+    </message>
+    <message>
+        <source>重置</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>是否重置延时联调设置？</source>
+        <translation>Whether to reset the time delay alignment Settings?</translation>
+    </message>
+    <message>
+        <source>数据已加密</source>
+        <translation>Data is encrypted</translation>
     </message>
 </context>
 <context>

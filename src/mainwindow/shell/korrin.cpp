@@ -27,6 +27,7 @@
 #include "mainwindow/menus/setlanguage.h"
 #include "mainwindow/shell/startup.h"
 #include "widgets/theme.h"
+#include "widgets/qmsgbox.h"
 #include "link/transportstate.h"
 
 #include <QCloseEvent>
@@ -622,6 +623,17 @@ void Korrin::on_QBtn_PEQ_GEQ_clicked()
     buildFocusLists();
 }
 
+void Korrin::on_QBtn_Mixer_clicked()
+{
+    if (dataLocked) {
+        showMsgBox(tr("数据已加密"), MsgBoxKind::Information, MsgBoxButtons::OkOnly, 2000);
+        return;
+    }
+    const bool show = !ui->QBtn_Mixer->selectState();
+    mixerPanel->setVisible(show);
+    ui->QBtn_Mixer->setSelectState(show, true);
+}
+
 void Korrin::on_QB_Reset_map_clicked()
 {
     if (dataLocked) {
@@ -692,6 +704,11 @@ void Korrin::SLOT_Update_EQMap()
 
 void Korrin::SLOT_Show_NewDelayDlg()
 {
+    // Every way of opening the dialog passes here, so the lock is kept here, not at one button.
+    if (dataLocked) {
+        showMsgBox(tr("数据已加密"), MsgBoxKind::Information, MsgBoxButtons::OkOnly, 2200);
+        return;
+    }
     delayDialog = new NewDelayDlg(nullptr);
     delayDialog->exec();
     delete delayDialog;
@@ -777,8 +794,14 @@ bool Korrin::handleKeyPress(QKeyEvent *event)
             }
         }
     }
-    // Neither this window nor any dialog closes on Escape, and Return presses no default button.
-    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
+    // Neither this window nor any dialog closes on Escape, and Return presses no default button,
+    // also where the panel in front declines the key.
+    const bool dialogKey = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
+    if (mixerPanel->isVisible() && !dataLocked)
+        return mixerPanel->HandleKeyPress(event) || dialogKey;
+    if (advancedDialog)
+        return advancedDialog->HandleKeyPress(event) || dialogKey;
+    return dialogKey;
 }
 
 bool Korrin::handleNavigationKey(QKeyEvent *event, const QList<NumSpin *> &list)
@@ -824,7 +847,17 @@ bool Korrin::wheelStepFocused(QWheelEvent *event)
 {
     if (wheelStepFocusedSpin(reachableFields(findChildren<NumSpin *>()), event))
         return true;
-    return wheelStepFocusedSlider(reachableFields(findChildren<PixmapSlider *>()), event);
+    if (wheelStepFocusedSlider(reachableFields(findChildren<PixmapSlider *>()), event))
+        return true;
+    if (delayDialog) {
+        if (wheelStepFocusedSpin(delayDialog->findChildren<NumSpin *>(), event))
+            return true;
+        if (wheelStepFocusedSlider(delayDialog->findChildren<PixmapSlider *>(), event))
+            return true;
+    }
+    if (advancedDialog)
+        return wheelStepFocusedSpin(advancedDialog->findChildren<NumSpin *>(), event);
+    return false;
 }
 
 void Korrin::keyPressEvent(QKeyEvent *event)

@@ -93,6 +93,7 @@ private slots:
     void SLOT_SetHexProcess(QString str);
     void on_QBtn_LinkUSB_clicked();
     void on_QBtn_PEQ_GEQ_clicked();
+    void on_QBtn_Mixer_clicked();
     void on_QBtn_entry_clicked();
     void SLOT_Show_NewDelayDlg();
     void Slot_Update_RouteDelayUint();
