@@ -642,8 +642,8 @@ QPoint EQFilter::squareCentre(int point) const
     return QPoint((r.left() + r.right()) / 2, (r.top() + r.bottom()) / 2);
 }
 
-// The plot column a drag step measures the pointer in, less the press offset, lands on this
-// column for as long as the pointer moves straight up or down.
+// The plot column a point stands in. A drag step takes the press offset off the pointer, so a
+// pointer moving straight up or down stays in this column.
 int EQFilter::drawnColumn(int point) const
 {
     return squareCentre(point).x() - plotLeft();
