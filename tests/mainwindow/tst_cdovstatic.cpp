@@ -240,6 +240,7 @@ private slots:
     void dragItems_data();
     void dragItems();
     void dragStepWithoutChangeIsSilent();
+    void filterHandleNudgedInItsColumn();
     void pressTakesPointUnderPointer();
     void edgeHandleOverHighPassDragsHighPass();
 
@@ -683,6 +684,8 @@ void TestCDovStatic::dragItems_data()
     // 1250 Hz band at +3 dB; 66 px = 3 dB on the 176-pixel plot.
     QTest::newRow("PEQ marker moves both ways")
         << false << 0 << 17 << QPoint(60, 44) << -1 << -3.0 << 150;
+    QTest::newRow("PEQ marker straight down keeps the frequency")
+        << false << 0 << 17 << QPoint(0, 44) << 1250 << -3.0 << 150;
     QTest::newRow("GEQ marker moves only the gain")
         << true << 0 << 17 << QPoint(60, 44) << 1250 << -3.0 << 150;
     QTest::newRow("lower handle past the centre")
@@ -764,6 +767,33 @@ void TestCDovStatic::dragStepWithoutChangeIsSilent()
     QCOMPARE(spy.count(), 2);
     QCOMPARE(gainRawToDb(out(0).bands[17].gain), 0.0);
     QCOMPARE(int(out(0).bands[17].frequency), 1250);
+}
+
+// A handle pressed off its centre and moved only up and down keeps its frequency, linked
+// channels included; one column aside takes that column's.
+void TestCDovStatic::filterHandleNudgedInItsColumn()
+{
+    makeTuned(0);
+    setCrossover(0, 1000, 0, 3, 12000, 1, 2);
+    setCrossover(5, 400, 0, 3, 12000, 1, 2);
+    linkGroups[0] = linkGroups[5] = 2;
+    auto graph = makeGraph(0);
+    graph->setGeqMode(false, false);
+    const QPoint pos = centreOf(graph->curveModel().pointRects[31]) + QPoint(3, 2);
+    QSignalSpy spy(graph.get(), &CDovStatic::eqChanged);
+    hoverAt(*graph, pos);
+    pressAt(*graph, pos);
+    const PresetImage before = workingImage;
+    dragTo(*graph, pos + QPoint(0, 15));
+    dragTo(*graph, pos + QPoint(0, -10));
+    QCOMPARE(spy.count(), 1);
+    QVERIFY(std::memcmp(&before, &workingImage, sizeof before) == 0);
+
+    dragTo(*graph, pos + QPoint(-1, -10));
+    releaseAt(*graph, pos + QPoint(-1, -10));
+    QCOMPARE(spy.count(), 2);
+    QCOMPARE(int(out(0).hpfFrequency), xToFreq(523, 927));
+    QCOMPARE(int(out(5).hpfFrequency), 400 + xToFreq(523, 927) - 1000);
 }
 
 // The selection moved by the window (keyboard, band column) must not turn a press on one band

@@ -69,6 +69,20 @@ void pressCentre(EQFilter &filter, int point)
     QCOMPARE(filter.dragOffsetY, 0);
 }
 
+// Press at an offset from the centre of a point; returns the pointer position of that press.
+QPoint pressAt(EQFilter &filter, int point, QPoint offset)
+{
+    const QRect r = filter.pointRects[point].toRect();
+    const QPoint pos = QPoint((r.left() + r.right()) / 2, (r.top() + r.bottom()) / 2) + offset;
+    filter.setDragOffset(pos.x(), pos.y(), point);
+    return pos;
+}
+
+bool sameBytes(const PresetImage &a, const PresetImage &b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
 // The two implementations round differently where numerator or denominator nearly cancel (deep
 // in a stop band, narrow bands at low frequencies); a wrong table value is far larger.
 bool closeDb(double actual, double expected)
@@ -127,6 +141,10 @@ private slots:
     void dragBandPointRounding();
     void dragBandPointMovesLinkedChannels();
     void geqModeKeepsFrequency();
+    void bandDragInItsColumn_data();
+    void bandDragInItsColumn();
+    void stillBandDragWritesNothing_data();
+    void stillBandDragWritesNothing();
     void bandTypeThreeUsesDefaultFrequency();
     void bandTypeThreeClearedOnLastBand();
     void setBandwidthThresholds_data();
@@ -136,6 +154,8 @@ private slots:
     void bandwidthEditsIgnoreCrossoverPoints();
     void highPassDragStopsAtLowPass();
     void lowPassDragStopsAtHighPass();
+    void filterHandleDragInItsColumn_data();
+    void filterHandleDragInItsColumn();
     void resetBandsWithLinkGroup();
     void bypassWithLinkGroup();
     void outOfRangeRecordValues();
@@ -671,6 +691,91 @@ void TestEQFilter::geqModeKeepsFrequency()
     QVERIFY(!filter->dragBandPoint(40 + 100, 10 + 44, 17));
 }
 
+void TestEQFilter::bandDragInItsColumn_data()
+{
+    QTest::addColumn<int>("frequency");
+    QTest::addColumn<QPoint>("press");     // from the marker's centre
+    QTest::addColumn<int>("shift");        // columns the pointer moves sideways
+    QTest::addColumn<int>("expected");
+
+    // Converting the band's own column back gives 159, 992, 1599 Hz.
+    QTest::newRow("20 Hz straight") << 20 << QPoint() << 0 << 20;
+    QTest::newRow("160 Hz straight") << 160 << QPoint() << 0 << 160;
+    QTest::newRow("1000 Hz straight") << 1000 << QPoint() << 0 << 1000;
+    QTest::newRow("1600 Hz straight") << 1600 << QPoint() << 0 << 1600;
+    QTest::newRow("20000 Hz straight") << 20000 << QPoint() << 0 << 20000;
+    QTest::newRow("1600 Hz pressed off centre") << 1600 << QPoint(5, -6) << 0 << 1600;
+    QTest::newRow("20 Hz pushed out on the left") << 20 << QPoint() << -5 << 20;
+    QTest::newRow("20000 Hz pushed out on the right") << 20000 << QPoint(3, 0) << 5 << 20000;
+
+    // One column aside the column's frequency counts, whatever it is.
+    QTest::newRow("160 Hz one column left") << 160 << QPoint() << -1 << 158;
+    QTest::newRow("160 Hz one column right") << 160 << QPoint(-4, 2) << 1 << 161;
+    QTest::newRow("1000 Hz one column left") << 1000 << QPoint() << -1 << 985;
+    QTest::newRow("1000 Hz one column right") << 1000 << QPoint() << 1 << 1000;
+    QTest::newRow("1600 Hz one column right") << 1600 << QPoint() << 1 << 1611;
+    QTest::newRow("20000 Hz one column left") << 20000 << QPoint() << -1 << 19851;
+}
+
+void TestEQFilter::bandDragInItsColumn()
+{
+    QFETCH(int, frequency);
+    QFETCH(QPoint, press);
+    QFETCH(int, shift);
+    QFETCH(int, expected);
+
+    linkGroups[0] = linkGroups[3] = 2;
+    setBand(0, 17, frequency, 14, 630);
+    setBand(3, 17, 700, 40, 610);
+    const auto filter = configured(0);
+    filter->setGeqMode(false, false);
+    const QPoint pos = pressAt(*filter, 17, press);
+
+    // Row 44 is +6 dB.
+    QVERIFY(filter->dragBandPoint(pos.x() + shift, 10 + 44 + press.y(), 17));
+    QCOMPARE(filter->bandFrequency[17], expected);
+    QCOMPARE(int(out(0).bands[17].frequency), expected);
+    QCOMPARE(int(out(0).bands[17].gain), 660);
+    QCOMPARE(int(out(3).bands[17].frequency), expected);
+    QCOMPARE(int(out(3).bands[17].gain), 640);
+    QCOMPARE(int(out(3).bands[17].qIndex), 40);
+
+    // Back down to +3 dB from where the pointer is now: the band stays where it was put.
+    QVERIFY(filter->dragBandPoint(pos.x() + shift, 10 + 66 + press.y(), 17));
+    QCOMPARE(int(out(0).bands[17].frequency), expected);
+    QCOMPARE(int(out(0).bands[17].gain), 630);
+    QCOMPARE(int(out(3).bands[17].gain), 610);
+}
+
+void TestEQFilter::stillBandDragWritesNothing_data()
+{
+    QTest::addColumn<int>("frequency");
+    QTest::addColumn<int>("rows");         // the pointer's move downwards
+
+    // +6 dB lies on row 44; +5.6 and +6.4 dB still round to it.
+    QTest::newRow("160 Hz in place") << 160 << 0;
+    QTest::newRow("1000 Hz a row down") << 1000 << 3;
+    QTest::newRow("1600 Hz a row up") << 1600 << -3;
+}
+
+void TestEQFilter::stillBandDragWritesNothing()
+{
+    QFETCH(int, frequency);
+    QFETCH(int, rows);
+
+    linkGroups[0] = linkGroups[3] = 2;
+    setBand(0, 17, frequency, 14, 660);
+    setBand(3, 17, 700, 40, 610);
+    const auto filter = configured(0);
+    filter->setGeqMode(false, false);
+    const QPoint pos = pressAt(*filter, 17, QPoint(2, 3));
+    const PresetImage before = workingImage;
+    QVERIFY(!filter->dragBandPoint(pos.x(), pos.y() + rows, 17));
+    QVERIFY(sameBytes(before, workingImage));
+    QCOMPARE(filter->bandFrequency[17], frequency);
+    QCOMPARE(filter->bandGain[17], 660);
+}
+
 void TestEQFilter::bandTypeThreeUsesDefaultFrequency()
 {
     setBand(0, 5, 4000, 95, 660);
@@ -866,6 +971,63 @@ void TestEQFilter::lowPassDragStopsAtHighPass()
     QCOMPARE(int(out(0).lpfFrequency), 20000);
     QCOMPARE(int(out(2).lpfFrequency), 20000);
     QCOMPARE(filter->pointInfoText(32), QStringLiteral("20000Hz"));
+}
+
+void TestEQFilter::filterHandleDragInItsColumn_data()
+{
+    QTest::addColumn<int>("point");
+    QTest::addColumn<int>("frequency");
+    QTest::addColumn<QPoint>("move");      // columns sideways, rows down
+    QTest::addColumn<int>("expected");
+
+    // Converting the handle's own column back gives 992 and 1599 Hz.
+    QTest::newRow("high-pass 1000 Hz nudged down") << 31 << 1000 << QPoint(0, 30) << 1000;
+    QTest::newRow("high-pass 1000 Hz nudged up") << 31 << 1000 << QPoint(0, -7) << 1000;
+    QTest::newRow("high-pass 20 Hz pushed out on the left") << 31 << 20 << QPoint(-9, 0) << 20;
+    QTest::newRow("low-pass 1600 Hz nudged up") << 32 << 1600 << QPoint(0, -12) << 1600;
+    QTest::newRow("low-pass 20000 Hz pushed out on the right") << 32 << 20000 << QPoint(9, 4) << 20000;
+
+    QTest::newRow("high-pass 1000 Hz one column left") << 31 << 1000 << QPoint(-1, 5) << 985;
+    QTest::newRow("high-pass 160 Hz one column right") << 31 << 160 << QPoint(1, 0) << 161;
+    QTest::newRow("low-pass 1600 Hz one column left") << 32 << 1600 << QPoint(-1, 0) << 1587;
+}
+
+void TestEQFilter::filterHandleDragInItsColumn()
+{
+    QFETCH(int, point);
+    QFETCH(int, frequency);
+    QFETCH(QPoint, move);
+    QFETCH(int, expected);
+
+    const bool highPass = point == 31;
+    linkGroups[0] = linkGroups[2] = 3;
+    if (highPass) {
+        setCrossover(0, frequency, 0, 3, 20000, 0, 3);
+        setCrossover(2, 300, 0, 3, 20000, 0, 3);
+    } else {
+        setCrossover(0, 20, 0, 3, frequency, 0, 3);
+        setCrossover(2, 20, 0, 3, 12000, 0, 3);
+    }
+    const auto filter = configured(0);
+    const QPoint pos = pressAt(*filter, point, QPoint(3, -2));
+    const PresetImage before = workingImage;
+    const int other = highPass ? out(0).lpfFrequency : out(0).hpfFrequency;
+
+    const bool changed = filter->dragFilterHandle(pos.x() + move.x(), pos.y() + move.y(), other, point);
+    QCOMPARE(changed, expected != frequency);
+    QCOMPARE(highPass ? filter->highPassFrequency : filter->lowPassFrequency, expected);
+    if (!changed) {
+        QVERIFY(sameBytes(before, workingImage));
+        return;
+    }
+    const int change = expected - frequency;
+    if (highPass) {
+        QCOMPARE(int(out(0).hpfFrequency), expected);
+        QCOMPARE(int(out(2).hpfFrequency), 300 + change);
+    } else {
+        QCOMPARE(int(out(0).lpfFrequency), expected);
+        QCOMPARE(int(out(2).lpfFrequency), 12000 + change);
+    }
 }
 
 void TestEQFilter::resetBandsWithLinkGroup()

@@ -635,14 +635,27 @@ QString EQFilter::pointInfoText(int point) const
     return QString::number(frequency) + QLatin1String("Hz");
 }
 
+// pointRects holds the crossover handles as well.
+QPoint EQFilter::squareCentre(int point) const
+{
+    const QRect r = pointRects[point].toRect();
+    return QPoint((r.left() + r.right()) / 2, (r.top() + r.bottom()) / 2);
+}
+
+// The plot column a point stands in. A drag step takes the press offset off the pointer, so a
+// pointer moving straight up or down stays in this column.
+int EQFilter::drawnColumn(int point) const
+{
+    return squareCentre(point).x() - plotLeft();
+}
+
 void EQFilter::setDragOffset(int x, int y, int point)
 {
     if (point < 0 || point >= pointCount)
         return;
-    // pointRects holds the crossover handles as well.
-    const QRect r = pointRects[point].toRect();
-    dragOffsetX = x - (r.left() + r.right()) / 2;
-    dragOffsetY = y - (r.top() + r.bottom()) / 2;
+    const QPoint centre = squareCentre(point);
+    dragOffsetX = x - centre.x();
+    dragOffsetY = y - centre.y();
 }
 
 bool EQFilter::dragBandPoint(int x, int y, int band)
@@ -653,7 +666,11 @@ bool EQFilter::dragBandPoint(int x, int y, int band)
     const int oldFrequency = bandFrequency[band];
     if (!frequencyLocked) {
         const int column = std::clamp(x - dragOffsetX - plotLeft(), 0, plotWidth);
-        bandFrequency[band] = xToFreq(column, plotWidth);
+        // A column stands for a whole range of frequencies, and converting the band's own column
+        // back gives one a little below most stored ones (160 Hz would become 159 Hz): a gain-only
+        // move must not retune the band.
+        if (column != drawnColumn(band))
+            bandFrequency[band] = xToFreq(column, plotWidth);
     }
     // yToDb adds half a dB away from zero, so truncating rounds to the nearest whole dB.
     const int dB = std::clamp(int(yToDb(row, plotHeight)), -12, 12);
@@ -749,18 +766,17 @@ bool EQFilter::dragFilterHandle(int x, int y, int otherFrequency, int point)
     Q_UNUSED(y)
     if (point != highPassPoint && point != lowPassPoint)
         return false;
+    const int current = point == highPassPoint ? highPassFrequency : lowPassFrequency;
     const int column = std::min(x - dragOffsetX - plotLeft(), plotWidth);
-    const int frequency = xToFreq(column, plotWidth);
+    // As for a band: the handle's own column keeps the stored frequency (1000 Hz, not 992 Hz).
+    const int frequency = column == drawnColumn(point) ? current : xToFreq(column, plotWidth);
+    if (frequency == current)
+        return false;
     // Each filter stays on its side of the other one.
-    if (point == highPassPoint) {
-        if (frequency == highPassFrequency)
-            return false;
+    if (point == highPassPoint)
         highPassFrequency = std::min(frequency, otherFrequency);
-    } else {
-        if (frequency == lowPassFrequency)
-            return false;
+    else
         lowPassFrequency = std::max(frequency, otherFrequency);
-    }
     layoutFilterHandles();
     computeCurves();
     storeFilterFrequency(point);

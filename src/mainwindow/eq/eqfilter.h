@@ -11,6 +11,7 @@
 #include "model/tables.h"
 
 #include <QObject>
+#include <QPoint>
 #include <QPointF>
 #include <QRect>
 #include <QRectF>
@@ -117,6 +118,8 @@ private:
 
     bool isBand(int point) const { return point >= 0 && point < bandCount; }
     void updateCurveColumns();
+    QPoint squareCentre(int point) const;
+    int drawnColumn(int point) const;
     QRect markerSquare(int x, int top) const;
     QRect filterSquare(int frequency, double dB) const;
     void writeBandPoint(int band);
