@@ -17,6 +17,9 @@ public:
             const auto goalCounter = run.counters.find("goal_us");
             if (run.error_occurred || goalCounter == run.counters.end())
                 continue;
+            // A spread is no time to hold against a goal.
+            if (run.aggregate_name == "stddev" || run.aggregate_name == "cv")
+                continue;
             // The figure in the benchmark's own unit, the goal converted to it.
             const double figure = run.GetAdjustedRealTime();
             const double goal = goalCounter->second.value * 1e-6
