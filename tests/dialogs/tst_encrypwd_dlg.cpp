@@ -27,29 +27,6 @@ namespace {
 
 const QByteArray password("aB3xY9");
 
-struct BoxSeen {
-    QString text;
-    QString title;
-    int autoCloseMs = 0;
-};
-
-// Confirms every message box and records what it said.
-class BoxRecorder {
-public:
-    BoxRecorder()
-        : answerer([this](QMsgBox *box) {
-              auto *timer = box->findChild<QTimer *>(QStringLiteral("autoCloseTimer"));
-              boxes.append({ msgBoxText(box), box->windowTitle(), timer ? timer->interval() : 0 });
-              clickButton("QB_next")(box);
-          })
-    {
-    }
-    QVector<BoxSeen> boxes;
-
-private:
-    MsgBoxAnswerer answerer;
-};
-
 QLineEdit *edit(const EncryPwd_Dlg &dialog)
 {
     return dialog.findChild<QLineEdit *>(QStringLiteral("QEdit_Encry"));

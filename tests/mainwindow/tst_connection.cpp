@@ -39,30 +39,6 @@ namespace {
 
 const QString processorPath = QStringLiteral("sim-1:1.0");
 
-struct BoxSeen {
-    QString text;
-    QString title;
-    int autoCloseMs = 0;
-};
-
-// Confirms every message box that opens and records what it said.
-class BoxRecorder {
-public:
-    BoxRecorder()
-        : answerer([this](QMsgBox *box) {
-              auto *timer = box->findChild<QTimer *>(QStringLiteral("autoCloseTimer"));
-              boxes.append({ msgBoxText(box), box->windowTitle(), timer ? timer->interval() : 0 });
-              clickButton("QB_next")(box);
-          })
-    {
-    }
-
-    QVector<BoxSeen> boxes;
-
-private:
-    MsgBoxAnswerer answerer;
-};
-
 SystemBlock workingSystemNow()
 {
     QMutexLocker locker(&commLock);

@@ -41,30 +41,6 @@ const QString processorPath = QStringLiteral("sim-1:1.0");
 
 enum Entry { Language, Advanced, Upgrade, FactoryReset, BootSource, About };
 
-struct BoxSeen {
-    QString text;
-    QString title;
-    int autoCloseMs = 0;
-};
-
-// Answers every message box with one button and records what it said.
-class BoxRecorder {
-public:
-    explicit BoxRecorder(const char *button = "QB_next")
-        : answerer([this, button](QMsgBox *box) {
-              auto *timer = box->findChild<QTimer *>(QStringLiteral("autoCloseTimer"));
-              boxes.append({ msgBoxText(box), box->windowTitle(), timer ? timer->interval() : 0 });
-              clickButton(button)(box);
-          })
-    {
-    }
-
-    QVector<BoxSeen> boxes;
-
-private:
-    MsgBoxAnswerer answerer;
-};
-
 // Closes the modal windows other than message boxes that open, and records what they were.
 class ModalCloser {
 public:

@@ -40,38 +40,6 @@ const QString processorPath = QStringLiteral("sim-1:1.0");
 
 enum Entry { OpenScene, SaveScene, OpenDevice, SaveDevice };
 
-struct BoxSeen {
-    QString text;
-    QString title;
-    int autoCloseMs = 0;
-};
-
-// Confirms every message box that opens and records what it said.
-class BoxRecorder {
-public:
-    BoxRecorder()
-        : answerer([this](QMsgBox *box) {
-              auto *timer = box->findChild<QTimer *>(QStringLiteral("autoCloseTimer"));
-              boxes.append({ msgBoxText(box), box->windowTitle(), timer ? timer->interval() : 0 });
-              clickButton("QB_next")(box);
-          })
-    {
-    }
-
-    QStringList texts() const
-    {
-        QStringList all;
-        for (const BoxSeen &box : boxes)
-            all << box.text;
-        return all;
-    }
-
-    QVector<BoxSeen> boxes;
-
-private:
-    MsgBoxAnswerer answerer;
-};
-
 // Everything a file can change, taken under the lock.
 struct ModelState {
     PresetImage working;

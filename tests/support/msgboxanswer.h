@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QVector>
 
 #include <functional>
 
@@ -91,4 +92,37 @@ private:
     MsgBoxAnswer answer;
     QTimer watcher;
     QPointer<QMsgBox> answered;
+};
+
+// What one answered box said, with its auto-close time (0 for none).
+struct BoxSeen {
+    QString text;
+    QString title;
+    int autoCloseMs = 0;
+};
+
+// Answers every message box with one button and records what each said.
+class BoxRecorder {
+public:
+    explicit BoxRecorder(const char *button = "QB_next")
+        : answerer([this, button](QMsgBox *box) {
+              auto *timer = box->findChild<QTimer *>(QStringLiteral("autoCloseTimer"));
+              boxes.append({ msgBoxText(box), box->windowTitle(), timer ? timer->interval() : 0 });
+              clickButton(button)(box);
+          })
+    {
+    }
+
+    QStringList texts() const
+    {
+        QStringList all;
+        for (const BoxSeen &box : boxes)
+            all << box.text;
+        return all;
+    }
+
+    QVector<BoxSeen> boxes;
+
+private:
+    MsgBoxAnswerer answerer;
 };
