@@ -56,6 +56,8 @@ NewDelayDlg::NewDelayDlg(QWidget *parent)
 
 NewDelayDlg::~NewDelayDlg()
 {
+    // Hidden while still whole, so that the focused field's last commit finds the dialog intact.
+    hide();
     delete ui;
 }
 

@@ -29,6 +29,9 @@ AdvDlg::AdvDlg(QWidget *parent)
 
 AdvDlg::~AdvDlg()
 {
+    // Hidden while still whole: the focused field commits its typed text on the way out, and its
+    // change must reach this dialog, not what is left of it in the base destructor.
+    hide();
     delete ui;
 }
 

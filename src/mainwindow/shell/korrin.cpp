@@ -108,6 +108,9 @@ Korrin::Korrin(QWidget *parent)
 
 Korrin::~Korrin()
 {
+    // Hidden while still whole: the focused field commits on the way out, and the change it
+    // announces reaches this window's slots.
+    hide();
     delete loadingOverlay;
     delete delayDialog;
     delete advancedDialog;
