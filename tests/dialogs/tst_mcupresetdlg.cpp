@@ -29,27 +29,6 @@
 
 namespace {
 
-// Answers every message box with one button and records what it said.
-class BoxRecorder {
-public:
-    explicit BoxRecorder(const char *answer = "QB_next")
-        : answerer([this, answer](QMsgBox *box) {
-              auto *timer = box->findChild<QTimer *>(QStringLiteral("autoCloseTimer"));
-              texts << msgBoxText(box);
-              titles << box->windowTitle();
-              autoClose << (timer ? timer->interval() : 0);
-              clickButton(answer)(box);
-          })
-    {
-    }
-    QStringList texts;
-    QStringList titles;
-    QList<int> autoClose;
-
-private:
-    MsgBoxAnswerer answerer;
-};
-
 myPushButton *presetButton(const QWidget &dialog, int number)
 {
     return dialog.findChild<myPushButton *>(QStringLiteral("QB_UserID%1").arg(number));
@@ -444,9 +423,9 @@ void TestMCUPresetDlg::leftClickWhileDisconnected()
     BoxRecorder recorder;
     WhenShown<SaveDlg> nameDialogs([](SaveDlg *d) { d->reject(); });
     QTest::mouseClick(presetButton(dialog, 3), Qt::LeftButton);
-    QCOMPARE(recorder.texts, QStringList{ "未连接设备！" });
-    QCOMPARE(recorder.titles, QStringList{ "警告" });
-    QCOMPARE(recorder.autoClose, QList<int>{ 2200 });
+    QCOMPARE(recorder.texts(), QStringList{ "未连接设备！" });
+    QCOMPARE(recorder.titles(), QStringList{ "警告" });
+    QCOMPARE(recorder.autoCloseTimes(), QList<int>{ 2200 });
     QCOMPARE(nameDialogs.times, 0);
     QVERIFY(std::memcmp(&before, &workingImage, sizeof before) == 0);
     QCOMPARE(int(workingSystem.currentPreset), 0);
@@ -540,13 +519,13 @@ void TestMCUPresetDlg::nameTable()
     QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("QB_next")), Qt::LeftButton);
     QCOMPARE(dialog.result() == QDialog::Accepted, accepted);
     if (accepted) {
-        QVERIFY(recorder.texts.isEmpty());
+        QVERIFY(recorder.texts().isEmpty());
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(presetNameEntry), 14),
                  stored + QByteArray(14 - stored.size(), '\0'));
         QCOMPARE(dialog.EnteredName(), QString(typed.trimmed()).left(13));
     } else {
-        QCOMPARE(recorder.texts, QStringList{ message });
-        QCOMPARE(recorder.titles, QStringList{ "警告" });
+        QCOMPARE(recorder.texts(), QStringList{ message });
+        QCOMPARE(recorder.titles(), QStringList{ "警告" });
         QVERIFY(dialog.isVisible());
         QCOMPARE(edit->text(), typed);
         QCOMPARE(presetNameEntry[0], quint8(0x55));
@@ -566,9 +545,9 @@ void TestMCUPresetDlg::nameFromTheProcessorShownWhole()
     QCOMPARE(edit->text(), QStringLiteral("ABCDEFGHIJK摇滚"));
     BoxRecorder recorder;
     QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("QB_next")), Qt::LeftButton);
-    QCOMPARE(recorder.texts, QStringList{ "字符长度错误！" });
-    QCOMPARE(recorder.titles, QStringList{ "错误" });
-    QCOMPARE(recorder.autoClose, QList<int>{ 2200 });
+    QCOMPARE(recorder.texts(), QStringList{ "字符长度错误！" });
+    QCOMPARE(recorder.titles(), QStringList{ "错误" });
+    QCOMPARE(recorder.autoCloseTimes(), QList<int>{ 2200 });
     QVERIFY(dialog.isVisible());
     QCOMPARE(edit->text(), QStringLiteral("ABCDEFGHIJK摇滚"));
 
@@ -768,14 +747,14 @@ void TestMCUPresetDlg::deletePreset()
     WhenShown<SaveDlg> nameDialogs([](SaveDlg *d) { d->reject(); });
     rightPress(dialog, centreOf(dialog, number));
     const QString question = QStringLiteral("是否删除第%1组预置场景？").arg(number);
-    QCOMPARE(recorder.texts.value(0), question);
-    QCOMPARE(recorder.autoClose.value(0), 0);
+    QCOMPARE(recorder.texts().value(0), question);
+    QCOMPARE(recorder.autoCloseTimes().value(0), 0);
     QCOMPARE(nameDialogs.times, 0);
     const bool deleted = confirm && connected;
     if (confirm && !connected)
-        QCOMPARE(recorder.texts, QStringList({ question, "未找到设备！" }));
+        QCOMPARE(recorder.texts(), QStringList({ question, "未找到设备！" }));
     else
-        QCOMPARE(recorder.texts.size(), 1);
+        QCOMPARE(recorder.texts().size(), 1);
 
     QMutexLocker locker(&commLock);
     QCOMPARE(nameBytes(userPresets[number - 1].name), deleted ? QByteArray(16, '\0') : nameBefore);
@@ -798,17 +777,17 @@ void TestMCUPresetDlg::deleteActsOnlyOnTheButtonUnderThePress()
     BoxRecorder recorder("QB_cancel");
     QTest::mouseClick(presetButton(dialog, 3), Qt::LeftButton);
     QVERIFY(presetButton(dialog, 3)->hasFocus());
-    QVERIFY(recorder.texts.isEmpty());
+    QVERIFY(recorder.texts().isEmpty());
     QCOMPARE(recallDevicePresetRequest, quint8(1));
 
     // A right press on the background asks nothing.
     rightPress(dialog, QPoint(5, 5));
     rightPress(dialog, QPoint(200, 90));
-    QVERIFY(recorder.texts.isEmpty());
+    QVERIFY(recorder.texts().isEmpty());
 
     // A right press on preset 4 asks about preset 4, not the focused preset 3.
     rightPress(dialog, centreOf(dialog, 4));
-    QCOMPARE(recorder.texts, QStringList{ "是否删除第4组预置场景？" });
+    QCOMPARE(recorder.texts(), QStringList{ "是否删除第4组预置场景？" });
     QCOMPARE(dialog.focusWidget(), presetButton(dialog, 4));
 }
 
@@ -871,7 +850,7 @@ void TestMCUPresetDlg::storeRecallAndDeleteAtTheProcessor()
     {
         BoxRecorder recorder;
         rightPress(dialog, centreOf(dialog, 5));
-        QCOMPARE(recorder.texts, QStringList{ "是否删除第5组预置场景？" });
+        QCOMPARE(recorder.texts(), QStringList{ "是否删除第5组预置场景？" });
     }
     waitUntilIdle(*link.processor);
     QCOMPARE(requestsSince(*link.processor, from), QStringList({ "W 9/0 g5", "W 9/0 g0", "W 9/52 g0" }));

@@ -121,6 +121,22 @@ public:
         return all;
     }
 
+    QStringList titles() const
+    {
+        QStringList all;
+        for (const BoxSeen &box : boxes)
+            all << box.title;
+        return all;
+    }
+
+    QList<int> autoCloseTimes() const
+    {
+        QList<int> all;
+        for (const BoxSeen &box : boxes)
+            all << box.autoCloseMs;
+        return all;
+    }
+
     QVector<BoxSeen> boxes;
 
 private:
