@@ -1,5 +1,6 @@
 #include "delay/newdelaydlg.h"
 #include "ui_newdelaydlg.h"
+#include "widgets/topbanddrag.h"
 
 #include "delay/singledelayform.h"
 #include "model/devicemodel.h"
@@ -176,12 +177,7 @@ void NewDelayDlg::moveFocusTo(int index)
 
 void NewDelayDlg::mousePressEvent(QMouseEvent *event)
 {
-    // The top band drags the dialog, as a title bar would.
-    if (event->button() != Qt::LeftButton || qRound(event->localPos().y()) > dragBandHeight)
-        return;
-    dragging = true;
-    dragOffset = event->screenPos().toPoint() - pos();
-    event->accept();
+    startTopBandDrag(this, event, dragBandHeight, dragging, dragOffset);
 }
 
 void NewDelayDlg::mouseReleaseEvent(QMouseEvent *)
@@ -191,8 +187,5 @@ void NewDelayDlg::mouseReleaseEvent(QMouseEvent *)
 
 void NewDelayDlg::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!dragging || event->buttons() == Qt::NoButton)
-        return;
-    move(event->screenPos().toPoint() - dragOffset);
-    event->accept();
+    followTopBandDrag(this, event, dragging, dragOffset);
 }

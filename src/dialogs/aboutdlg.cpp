@@ -1,5 +1,6 @@
 #include "dialogs/aboutdlg.h"
 #include "ui_aboutdlg.h"
+#include "widgets/topbanddrag.h"
 
 #include "model/devicemodel.h"
 #include "widgets/theme.h"
@@ -47,12 +48,7 @@ void AboutDlg::initLabels()
 
 void AboutDlg::mousePressEvent(QMouseEvent *event)
 {
-    // The top band drags the box, as a title bar would.
-    if (event->button() != Qt::LeftButton || qRound(event->localPos().y()) > dragBandHeight)
-        return;
-    dragging = true;
-    dragOffset = event->screenPos().toPoint() - pos();
-    event->accept();
+    startTopBandDrag(this, event, dragBandHeight, dragging, dragOffset);
 }
 
 void AboutDlg::mouseReleaseEvent(QMouseEvent *)
@@ -62,8 +58,5 @@ void AboutDlg::mouseReleaseEvent(QMouseEvent *)
 
 void AboutDlg::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!dragging || event->buttons() == Qt::NoButton)
-        return;
-    move(event->screenPos().toPoint() - dragOffset);
-    event->accept();
+    followTopBandDrag(this, event, dragging, dragOffset);
 }

@@ -1,5 +1,6 @@
 #include "dialogs/defaultsourcedlg.h"
 #include "ui_defaultsourcedlg.h"
+#include "widgets/topbanddrag.h"
 
 #include "model/devicemodel.h"
 #include "widgets/theme.h"
@@ -72,20 +73,12 @@ void DefaultSourceDlg::on_QB_CloseDlg_clicked()
 
 void DefaultSourceDlg::mousePressEvent(QMouseEvent *event)
 {
-    // The top band drags the dialog, as a title bar would.
-    if (event->button() != Qt::LeftButton || qRound(event->localPos().y()) > dragBandHeight)
-        return;
-    dragging = true;
-    dragOffset = event->screenPos().toPoint() - pos();
-    event->accept();
+    startTopBandDrag(this, event, dragBandHeight, dragging, dragOffset);
 }
 
 void DefaultSourceDlg::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!dragging || event->buttons() == Qt::NoButton)
-        return;
-    move(event->screenPos().toPoint() - dragOffset);
-    event->accept();
+    followTopBandDrag(this, event, dragging, dragOffset);
 }
 
 void DefaultSourceDlg::mouseReleaseEvent(QMouseEvent *)

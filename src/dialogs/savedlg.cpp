@@ -1,5 +1,6 @@
 #include "dialogs/savedlg.h"
 #include "ui_savedlg.h"
+#include "widgets/topbanddrag.h"
 
 #include "model/conversions.h"
 #include "model/devicemodel.h"
@@ -119,12 +120,7 @@ void SaveDlg::on_QB_skip_clicked()
 
 void SaveDlg::mousePressEvent(QMouseEvent *event)
 {
-    // The top band drags the dialog, as a title bar would.
-    if (event->button() != Qt::LeftButton || qRound(event->localPos().y()) > dragBandHeight)
-        return;
-    dragging = true;
-    dragOffset = event->screenPos().toPoint() - pos();
-    event->accept();
+    startTopBandDrag(this, event, dragBandHeight, dragging, dragOffset);
 }
 
 void SaveDlg::mouseReleaseEvent(QMouseEvent *)
@@ -134,8 +130,5 @@ void SaveDlg::mouseReleaseEvent(QMouseEvent *)
 
 void SaveDlg::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!dragging || event->buttons() == Qt::NoButton)
-        return;
-    move(event->screenPos().toPoint() - dragOffset);
-    event->accept();
+    followTopBandDrag(this, event, dragging, dragOffset);
 }

@@ -1,5 +1,6 @@
 #include "widgets/qmsgbox.h"
 #include "ui_qmsgbox.h"
+#include "widgets/topbanddrag.h"
 
 #include "model/conversions.h"
 #include "model/devicemodel.h"
@@ -161,12 +162,7 @@ void QMsgBox::on_QB_cancel_clicked()
 
 void QMsgBox::mousePressEvent(QMouseEvent *event)
 {
-    // The top band of the box drags it, as a title bar would.
-    if (event->button() != Qt::LeftButton || qRound(event->localPos().y()) > 24)
-        return;
-    dragging = true;
-    dragOffset = event->screenPos().toPoint() - pos();
-    event->accept();
+    startTopBandDrag(this, event, 24, dragging, dragOffset);
 }
 
 void QMsgBox::mouseReleaseEvent(QMouseEvent *)
@@ -176,8 +172,5 @@ void QMsgBox::mouseReleaseEvent(QMouseEvent *)
 
 void QMsgBox::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!dragging || event->buttons() == Qt::NoButton)
-        return;
-    move(event->screenPos().toPoint() - dragOffset);
-    event->accept();
+    followTopBandDrag(this, event, dragging, dragOffset);
 }
