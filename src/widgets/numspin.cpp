@@ -381,14 +381,22 @@ void NumSpin::focusInEvent(QFocusEvent *event)
     QSpinBox::focusInEvent(event);
 }
 
+// The look of a field without the focus. A field with a picture shows it, or nothing while it is
+// disabled. Any other field gets its look from the theme's rule for its name (a boxed dialog field
+// keeps its own dark background): a style sheet of the field itself would override that rule.
+QString NumSpin::restingStyle() const
+{
+    if (normalImageStyle.isEmpty())
+        return QString();
+    return isEnabled() ? normalImageStyle : QString::fromLatin1(transparentFieldStyle);
+}
+
 void NumSpin::focusOutEvent(QFocusEvent *event)
 {
     if (!hasFocus()) {
         commitEditedText();
-        if (!keepStyle) {
-            const bool pictured = isEnabled() && !normalImageStyle.isEmpty();
-            setStyleSheet(pictured ? normalImageStyle : QString::fromLatin1(transparentFieldStyle));
-        }
+        if (!keepStyle)
+            setStyleSheet(restingStyle());
         emit spinFocusOut();
     }
     // Activating the window again must not hand the focus back to this field.

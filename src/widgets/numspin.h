@@ -74,6 +74,7 @@ private:
     int steppedValue(int v, bool up) const;
     int nextGridFrequency(int v, bool up) const;
     QString shownTextFor(int v) const;
+    QString restingStyle() const;
     bool takeTypedText();
     bool isOffText(const QString &text) const;
     double delayMs(int v) const;

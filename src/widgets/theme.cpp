@@ -1,6 +1,7 @@
 #include "widgets/theme.h"
 
 #include "model/devicemodel.h"
+#include "widgets/menulinefilter.h"
 
 #include <QApplication>
 #include <QFile>
@@ -33,8 +34,12 @@ void applyTheme(int themeId)
         QString styleSheet = QString::fromUtf8(file.readAll());
         if (uiScaleFactor > 1)
             styleSheet = scaleStyleSheet(styleSheet, uiScaleFactor);
-        if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
+        if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
             app->setStyleSheet(styleSheet);
+            // The sheet's menus need a hand where its selectors cannot reach.
+            if (!app->findChild<MenuLineFilter *>(QString(), Qt::FindDirectChildrenOnly))
+                app->installEventFilter(new MenuLineFilter(app));
+        }
         file.close();
     }
 

@@ -569,11 +569,16 @@ void TestOutEQControls::grabColumns()
     const QImage picture = strip.grab().toImage();
     QVERIFY(picture.save(outputPath(QStringLiteral("outeqcontrols-columns.png"))));
 
-    // The highlighted number is green, the others grey.
+    // The highlighted number is green, the others grey. The strokes of a thin font may miss the
+    // exact colour by a step or two even where they cover a pixel whole.
     auto hasColour = [&picture](int column, QRgb colour) {
+        const auto near = [](QRgb a, QRgb b) {
+            return qAbs(qRed(a) - qRed(b)) <= 4 && qAbs(qGreen(a) - qGreen(b)) <= 4
+                && qAbs(qBlue(a) - qBlue(b)) <= 4;
+        };
         for (int y = 6; y < 26; ++y) {
             for (int x = column * 33 + 2; x < column * 33 + 33; ++x) {
-                if (picture.pixel(x, y) == colour)
+                if (near(picture.pixel(x, y), colour))
                     return true;
             }
         }

@@ -440,7 +440,8 @@ void TestNumSpin::focusStylesAndSignals()
     QLineEdit *edit = editOf(*w.spin);
     QTRY_COMPARE(edit->selectedText(), QStringLiteral("-0.5dB"));
     w.other->setFocus();
-    QCOMPARE(w.spin->styleSheet(), QStringLiteral("background:transparent"));
+    // Unfocused, the theme's rule for the field's name gives its look again.
+    QVERIFY(w.spin->styleSheet().isEmpty());
     QCOMPARE(order, QStringList({"clicked", "changed 595 -1", "focus out"}));
 
     w.spin->setNormalImage(QStringLiteral(":/Theme/Default/MixInput/Mixer_Data_Normal"));
@@ -449,6 +450,11 @@ void TestNumSpin::focusStylesAndSignals()
     w.spin->setFocus();
     w.other->setFocus();
     QCOMPARE(w.spin->styleSheet(), pictured);
+    // Disabled while focused: the picture goes with the focus.
+    w.spin->setFocus();
+    w.spin->setEnabled(false);
+    QCOMPARE(w.spin->styleSheet(), QStringLiteral("background:transparent"));
+    w.spin->setEnabled(true);
 
     w.spin->keepStyle = true;
     w.spin->setStyleSheet(QStringLiteral("color:#123"));

@@ -128,10 +128,10 @@ void drawComboFace(QPainter &p, const QRectF &rect, State state)
     p.setPen(QPen(hover ? Palette::accent : QColor(0x5a, 0x5b, 0x58), 1));
     p.setBrush(fill);
     p.drawPath(roundedRect(r, 3));
-    const qreal arrowX = rect.right() - 9;
-    p.setPen(QPen(hover ? QColor(0x4a, 0x6c, 0x4c) : QColor(0x48, 0x48, 0x46), 1));
-    p.drawLine(QPointF(arrowX - 6.5, rect.top() + 4), QPointF(arrowX - 6.5, rect.bottom() - 4));
-    drawChevronDown(p, QPointF(arrowX, rect.center().y()), 3.5,
+    // The box's text is centred on the whole box (Bluetooth, 12dB/Oct), so the arrow keeps small
+    // to the right edge, without a divider.
+    const qreal arrowX = rect.right() - 6;
+    drawChevronDown(p, QPointF(arrowX, rect.center().y()), 2.5,
                     hover ? Palette::accentBright : QColor(0xb8, 0xb8, 0xb6));
 }
 
