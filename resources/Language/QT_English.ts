@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en">
 <context>
+    <name>DataCommunication</name>
+    <message>
+        <source>连接Usb</source>
+        <translation>Connect Usb</translation>
+    </message>
+    <message>
+        <source>擦除中...</source>
+        <translation>Erase...</translation>
+    </message>
+</context>
+<context>
     <name>EQFilter</name>
     <message>
         <source>关闭</source>
@@ -338,6 +349,18 @@
         <source>固件更新失败</source>
         <translation>Firmware update failed</translation>
     </message>
+    <message>
+        <source>固件更新完成！</source>
+        <translation>Firmware update completed!</translation>
+    </message>
+    <message>
+        <source>找到的设备：%1</source>
+        <translation>Device found: %1</translation>
+    </message>
+    <message>
+        <source>桌面会话结束，固件更新已中止，处理器固件不完整。</source>
+        <translation>The desktop session ended: the firmware update was stopped and the processor's firmware is incomplete.</translation>
+    </message>
 </context>
 <context>
     <name>LoadDisplayDlg</name>
@@ -359,6 +382,60 @@
     <message>
         <source>设备版本：</source>
         <translation>Device version:</translation>
+    </message>
+</context>
+<context>
+    <name>UpgradeDlg</name>
+    <message>
+        <source>固件更新</source>
+        <translation>Firmware update</translation>
+    </message>
+    <message>
+        <source>更新</source>
+        <translation>Update</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>请选择固件文件</source>
+        <translation>Please select the firmware file</translation>
+    </message>
+    <message>
+        <source>文件不存在！</source>
+        <translation>file does not exist!</translation>
+    </message>
+    <message>
+        <source>更新固件错误!</source>
+        <translation>Update firmware error!</translation>
+    </message>
+    <message>
+        <source>没有连接可以打开！</source>
+        <translation>No connection can be opened!</translation>
+    </message>
+</context>
+<context>
+    <name>UpgradeProcessDlg</name>
+    <message>
+        <source>固件升级中，请勿关闭</source>
+        <translation>Do not close during firmware upgrade</translation>
+    </message>
+    <message>
+        <source>固件升级中，请勿关闭！</source>
+        <translation>Do not close during firmware upgrade!</translation>
+    </message>
+    <message>
+        <source>固件更新</source>
+        <translation>Firmware update</translation>
+    </message>
+    <message>
+        <source>固件升级中，当前进度：%1</source>
+        <translation>Firmware is being updated : %1</translation>
+    </message>
+    <message>
+        <source>固件更新中，禁止关闭进度窗口···</source>
+        <translation>In the firmware update, it is forbidden to close the progress window···</translation>
     </message>
 </context>
 </TS>

@@ -30,7 +30,6 @@ class NumSpin;
 class OutEQControls;
 class QLabel;
 class QPropertyAnimation;
-class UpgradeProcessDlg;
 class Ui_Korrin;
 
 class Korrin : public QDialog, public MainWindowSeam {
@@ -123,7 +122,6 @@ private:
     InputSourceDlg *inputSourcePanel;
     HLP_Dlg *crossoverPanel;
     Channel_LineDlg *curveSelector;
-    UpgradeProcessDlg *upgradeProgressDialog;
     DelayDlg *speakerPositionPanel;
     NewDelayDlg *delayDialog;
     AdvDlg *advancedDialog;
