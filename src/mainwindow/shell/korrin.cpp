@@ -83,7 +83,6 @@ Korrin::Korrin(QWidget *parent)
       inputSourcePanel(nullptr),
       crossoverPanel(nullptr),
       curveSelector(nullptr),
-      upgradeProgressDialog(nullptr),
       speakerPositionPanel(nullptr),
       delayDialog(nullptr),
       advancedDialog(nullptr),
@@ -1026,27 +1025,32 @@ void Korrin::SLOT_ReLampDataOver()
         masterVolumePanel->RefreshFromModel();
 }
 
-// The firmware connection, its progress window and its reopen come with the upgrade dialogs.
 void Korrin::showUpgradeProgress()
 {
+    connection->showUpgradeProgress();
 }
 
 void Korrin::OpenUpdateHex_Usb_Connect()
 {
+    connection->openFirmwareConnection();
 }
 
 void Korrin::SLOT_UpData_ReOpenUSB()
 {
+    connection->reopenAfterLoaderRestart();
 }
 
 void Korrin::SLOT_Close_UpdateHex_Func()
 {
+    connection->finishFirmwareTransfer();
 }
 
-void Korrin::SLOT_SetHexPersent(int)
+void Korrin::SLOT_SetHexPersent(int mPos)
 {
+    connection->showFirmwareProgress(mPos);
 }
 
-void Korrin::SLOT_SetHexProcess(QString)
+void Korrin::SLOT_SetHexProcess(QString str)
 {
+    connection->showFirmwareText(str);
 }
