@@ -3,8 +3,10 @@
 
 #include "link/upgradestate.h"
 #include "model/devicemodel.h"
+#include "widgets/compositor.h"
 #include "widgets/qmsgbox.h"
 #include "widgets/theme.h"
+#include "widgets/topbanddrag.h"
 
 #include <QCloseEvent>
 #include <QMouseEvent>
@@ -42,7 +44,10 @@ void UpgradeProcessDlg::initControls()
     ui->QB_CloseDlg->hide();
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowMaximizeButtonHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    // Without a compositor a translucent window comes out black where it paints nothing; the
+    // sheet's background then fills it as an opaque window.
+    if (translucentWindowsShown())
+        setAttribute(Qt::WA_TranslucentBackground);
     ui->QUpgrade_Bar->setRange(0, 0);
     {
         QMutexLocker locker(&commLock);
@@ -103,11 +108,7 @@ void UpgradeProcessDlg::paintEvent(QPaintEvent *)
 
 void UpgradeProcessDlg::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton || qRound(event->localPos().y()) > dragBandHeight)
-        return;
-    dragging = true;
-    dragOffset = event->screenPos().toPoint() - pos();
-    event->accept();
+    startTopBandDrag(this, event, dragBandHeight, dragging, dragOffset);
 }
 
 void UpgradeProcessDlg::mouseReleaseEvent(QMouseEvent *)
@@ -117,8 +118,5 @@ void UpgradeProcessDlg::mouseReleaseEvent(QMouseEvent *)
 
 void UpgradeProcessDlg::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!dragging || event->buttons() == Qt::NoButton)
-        return;
-    move(event->screenPos().toPoint() - dragOffset);
-    event->accept();
+    followTopBandDrag(this, event, dragging, dragOffset);
 }

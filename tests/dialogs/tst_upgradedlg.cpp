@@ -5,6 +5,7 @@
 #include "dialogs/firmwarefile.h"
 #include "dialogs/upgradedlg.h"
 #include "dialogs/upgradeprocessdlg.h"
+#include "widgets/compositor.h"
 #include "fakemainwindow.h"
 #include "msgboxanswer.h"
 
@@ -530,6 +531,16 @@ void TestUpgradeDlg::progressWindowTextsAndBar()
     progress.show();
     QVERIFY(progress.windowFlags().testFlag(Qt::FramelessWindowHint));
     QVERIFY(progress.testAttribute(Qt::WA_TranslucentBackground));
+    {
+        // Without a compositor the window is opaque, and its sheet's background fills it.
+        forceTranslucentWindows(0);
+        UpgradeProcessDlg opaque;
+        forceTranslucentWindows(-1);
+        QVERIFY(!opaque.testAttribute(Qt::WA_TranslucentBackground));
+        opaque.show();
+        const QImage picture = opaque.grab().toImage();
+        QCOMPARE(qAlpha(picture.pixel(picture.width() / 2, 5)), 255);
+    }
     QCOMPARE(progress.windowTitle(), QStringLiteral("固件升级中，请勿关闭"));
     auto *bar = progress.findChild<QProgressBar *>(QStringLiteral("QUpgrade_Bar"));
     auto *text = progress.findChild<QLabel *>(QStringLiteral("Qlabel_Upgrade_Text"));
