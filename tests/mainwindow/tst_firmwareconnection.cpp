@@ -8,8 +8,8 @@
 #include "dialogs/upgradeprocessdlg.h"
 #include "mainwindow/connection/deviceconnection.h"
 #include "mainwindow/shell/korrin.h"
-#include "msgboxanswer.h"
 #include "widgets/theme.h"
+#include "msgboxanswer.h"
 
 #include "link/deviceframe.h"
 #include "link/framequeue.h"
