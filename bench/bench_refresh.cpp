@@ -8,8 +8,8 @@
 
 #include "mainwindow/eq/outeqcontrols.h"
 #include "mainwindow/shell/korrin.h"
-#include "widgets/numspin.h"
 #include "model/devicemodel.h"
+#include "widgets/numspin.h"
 #include "widgets/theme.h"
 
 #include <QApplication>

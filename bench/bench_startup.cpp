@@ -2,9 +2,9 @@
 // window, and the resident memory once it stands. Each run is a fresh process (start-up happens
 // once per process), so the program starts itself a few times and reports the median.
 
-#include "model/devicemodel.h"
 #include "mainwindow/shell/korrin.h"
 #include "mainwindow/shell/startup.h"
+#include "model/devicemodel.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "model/devicemodel.h"
 #include "mainwindow/shell/korrin.h"
-#include "simulator/simulatorsetup.h"
 #include "mainwindow/shell/startup.h"
+#include "model/devicemodel.h"
+#include "simulator/simulatorsetup.h"
 
 #include <QApplication>
 #include <QMessageBox>

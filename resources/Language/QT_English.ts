@@ -78,6 +78,17 @@
     </message>
 </context>
 <context>
+    <name>DataCommunication</name>
+    <message>
+        <source>连接Usb</source>
+        <translation>Connect Usb</translation>
+    </message>
+    <message>
+        <source>擦除中...</source>
+        <translation>Erase...</translation>
+    </message>
+</context>
+<context>
     <name>DefaultSourceDlg</name>
     <message>
         <source>开机默认音源</source>
@@ -175,100 +186,6 @@
     <message>
         <source>密码错误!</source>
         <translation>Wrong password!</translation>
-    </message>
-</context>
-<context>
-    <name>OptionsMenuBtn</name>
-    <message>
-        <source>English</source>
-        <translation>中文</translation>
-    </message>
-    <message>
-        <source>高级</source>
-        <translation>Advanced</translation>
-    </message>
-    <message>
-        <source>固件更新</source>
-        <translation>Firmware update</translation>
-    </message>
-    <message>
-        <source>恢复出厂设置</source>
-        <translation>Restore factory settings</translation>
-    </message>
-    <message>
-        <source>开机默认音源</source>
-        <translation>Boot default source</translation>
-    </message>
-    <message>
-        <source>关于</source>
-        <translation>About</translation>
-    </message>
-    <message>
-        <source>是否恢复出厂设置？</source>
-        <translation>Are factory settings restored?</translation>
-    </message>
-    <message>
-        <source>未找到设备！</source>
-        <translation>No devices found!</translation>
-    </message>
-</context>
-<context>
-    <name>PresetFileBtn</name>
-    <message>
-        <source>加载 电脑上场景文件</source>
-        <translation>Load PC Preset</translation>
-    </message>
-    <message>
-        <source>另存为 电脑上场景文件</source>
-        <translation>Save As PC Preset</translation>
-    </message>
-    <message>
-        <source>加载 整机场景</source>
-        <translation>Load All Presets</translation>
-    </message>
-    <message>
-        <source>保存 整机场景</source>
-        <translation>Save All Presets</translation>
-    </message>
-    <message>
-        <source>打开电脑上的场景文件</source>
-        <translation>Load PC Preset</translation>
-    </message>
-    <message>
-        <source>另存为电脑上的场景文件</source>
-        <translation>Save As PC Preset</translation>
-    </message>
-    <message>
-        <source>打开电脑上整机场景</source>
-        <translation>Load PC Preset</translation>
-    </message>
-    <message>
-        <source>保存整机场景</source>
-        <translation>Save All Presets</translation>
-    </message>
-    <message>
-        <source>场景文件错误！</source>
-        <translation>Preset error!</translation>
-    </message>
-    <message>
-        <source>加载整机场景错误！</source>
-        <translation>Load All Presets Error!</translation>
-    </message>
-    <message>
-        <source>保存场景成功！</source>
-        <translation>Save As PC Preset Success!</translation>
-    </message>
-    <message>
-        <source>另存为电脑上场景保存错误！</source>
-        <translation>Save As PC Preset error!</translation>
-    </message>
-    <message>
-        <source>保存整机场景成功！</source>
-        <translation>Save All Presets Success!</translation>
-    </message>
-    <message>
-        <source>保存整机场景错误！</source>
-        <translation>Save All Presets Error!</translation>
     </message>
 </context>
 <context>
@@ -586,6 +503,18 @@
         <source>输出配置清空或恢复默认</source>
         <translation>Clear the output configuration or restore the defaults?</translation>
     </message>
+    <message>
+        <source>固件更新完成！</source>
+        <translation>Firmware update completed!</translation>
+    </message>
+    <message>
+        <source>找到的设备：%1</source>
+        <translation>Device found: %1</translation>
+    </message>
+    <message>
+        <source>桌面会话结束，固件更新已中止，处理器固件不完整。</source>
+        <translation>The desktop session ended: the firmware update was stopped and the processor&apos;s firmware is incomplete.</translation>
+    </message>
 </context>
 <context>
     <name>LoadDisplayDlg</name>
@@ -776,6 +705,100 @@
     </message>
 </context>
 <context>
+    <name>OptionsMenuBtn</name>
+    <message>
+        <source>English</source>
+        <translation>中文</translation>
+    </message>
+    <message>
+        <source>高级</source>
+        <translation>Advanced</translation>
+    </message>
+    <message>
+        <source>固件更新</source>
+        <translation>Firmware update</translation>
+    </message>
+    <message>
+        <source>恢复出厂设置</source>
+        <translation>Restore factory settings</translation>
+    </message>
+    <message>
+        <source>开机默认音源</source>
+        <translation>Boot default source</translation>
+    </message>
+    <message>
+        <source>关于</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>是否恢复出厂设置？</source>
+        <translation>Are factory settings restored?</translation>
+    </message>
+    <message>
+        <source>未找到设备！</source>
+        <translation>No devices found!</translation>
+    </message>
+</context>
+<context>
+    <name>PresetFileBtn</name>
+    <message>
+        <source>加载 电脑上场景文件</source>
+        <translation>Load PC Preset</translation>
+    </message>
+    <message>
+        <source>另存为 电脑上场景文件</source>
+        <translation>Save As PC Preset</translation>
+    </message>
+    <message>
+        <source>加载 整机场景</source>
+        <translation>Load All Presets</translation>
+    </message>
+    <message>
+        <source>保存 整机场景</source>
+        <translation>Save All Presets</translation>
+    </message>
+    <message>
+        <source>打开电脑上的场景文件</source>
+        <translation>Load PC Preset</translation>
+    </message>
+    <message>
+        <source>另存为电脑上的场景文件</source>
+        <translation>Save As PC Preset</translation>
+    </message>
+    <message>
+        <source>打开电脑上整机场景</source>
+        <translation>Load PC Preset</translation>
+    </message>
+    <message>
+        <source>保存整机场景</source>
+        <translation>Save All Presets</translation>
+    </message>
+    <message>
+        <source>场景文件错误！</source>
+        <translation>Preset error!</translation>
+    </message>
+    <message>
+        <source>加载整机场景错误！</source>
+        <translation>Load All Presets Error!</translation>
+    </message>
+    <message>
+        <source>保存场景成功！</source>
+        <translation>Save As PC Preset Success!</translation>
+    </message>
+    <message>
+        <source>另存为电脑上场景保存错误！</source>
+        <translation>Save As PC Preset error!</translation>
+    </message>
+    <message>
+        <source>保存整机场景成功！</source>
+        <translation>Save All Presets Success!</translation>
+    </message>
+    <message>
+        <source>保存整机场景错误！</source>
+        <translation>Save All Presets Error!</translation>
+    </message>
+</context>
+<context>
     <name>QCustomProgressbar</name>
     <message>
         <source>数据处理中</source>
@@ -866,6 +889,60 @@
     <message>
         <source>字符长度错误！</source>
         <translation>Wrong name length!</translation>
+    </message>
+</context>
+<context>
+    <name>UpgradeDlg</name>
+    <message>
+        <source>固件更新</source>
+        <translation>Firmware update</translation>
+    </message>
+    <message>
+        <source>更新</source>
+        <translation>Update</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>请选择固件文件</source>
+        <translation>Please select the firmware file</translation>
+    </message>
+    <message>
+        <source>文件不存在！</source>
+        <translation>file does not exist!</translation>
+    </message>
+    <message>
+        <source>更新固件错误!</source>
+        <translation>Update firmware error!</translation>
+    </message>
+    <message>
+        <source>没有连接可以打开！</source>
+        <translation>No connection can be opened!</translation>
+    </message>
+</context>
+<context>
+    <name>UpgradeProcessDlg</name>
+    <message>
+        <source>固件升级中，请勿关闭</source>
+        <translation>Do not close during firmware upgrade</translation>
+    </message>
+    <message>
+        <source>固件升级中，请勿关闭！</source>
+        <translation>Do not close during firmware upgrade!</translation>
+    </message>
+    <message>
+        <source>固件更新</source>
+        <translation>Firmware update</translation>
+    </message>
+    <message>
+        <source>固件升级中，当前进度：%1</source>
+        <translation>Firmware is being updated : %1</translation>
+    </message>
+    <message>
+        <source>固件更新中，禁止关闭进度窗口···</source>
+        <translation>In the firmware update, it is forbidden to close the progress window···</translation>
     </message>
 </context>
 </TS>

@@ -1,7 +1,7 @@
 #include "files/jsonpresetfile.h"
 
-#include "model/devicemodel.h"
 #include "files/scenescramble.h"
+#include "model/devicemodel.h"
 
 #include <QDateTime>
 #include <QFile>

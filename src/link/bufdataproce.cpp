@@ -3,6 +3,7 @@
 #include "link/deviceframe.h"
 #include "link/hidbackend.h"
 #include "link/transportstate.h"
+#include "link/upgradestate.h"
 
 #include "model/devicemodel.h"
 
@@ -81,21 +82,79 @@ bool fillWritePayload(const FrameHeader &header, quint8 *payload, int length)
     }
 }
 
+// Moves up to `room` bytes from the front of `image` into `out` (at most `lastLength` in the last
+// slice) and fills the rest of the room with `padding`.
+void takeImageBytes(QByteArray &image, quint8 *out, int room, bool lastSlice, int lastLength, quint8 padding)
+{
+    int count = qMin(room, image.size());
+    if (lastSlice)
+        count = qMin(count, qMax(0, lastLength));
+    std::memcpy(out, image.constData(), size_t(count));
+    image.remove(0, count);
+    std::memset(out + count, padding, size_t(room - count));
+}
+
+void putLittleEndian32(quint8 *out, quint32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        out[i] = quint8(value >> (8 * i));
+}
+
+// A firmware frame takes its data from the front of its image, so the image shrinks as it is sent.
+void fillFirmwarePayload(int command, quint8 *payload, int length, bool lastSlice, int lastLength)
+{
+    switch (command) {
+    case UpgradePanelStart:
+        takeImageBytes(firmwarePanelImage, payload, qMin(length, upgradeStartBytes), false, 0, 0);
+        break;
+    case UpgradePanelData:
+        takeImageBytes(firmwarePanelImage, payload, length, lastSlice, lastLength, upgradeDataPadding);
+        break;
+    case UpgradePanelCheck:
+        payload[0] = quint8(panelChecksum);
+        break;
+    case UpgradeDspData:
+        if (length < dspAddressBytes)
+            break;
+        putLittleEndian32(payload, dspFlashAddress);
+        takeImageBytes(firmwareDspImage, payload + dspAddressBytes, length - dspAddressBytes, lastSlice,
+                       lastLength, dspDataPadding);
+        break;
+    case UpgradeMcuStart:
+        takeImageBytes(firmwareMcuImage, payload, qMin(length, upgradeStartBytes), false, 0, 0);
+        break;
+    case UpgradeMcuData:
+        takeImageBytes(firmwareMcuImage, payload, length, lastSlice, lastLength, upgradeDataPadding);
+        break;
+    case UpgradeFinish:
+        payload[0] = quint8(mcuChecksum);
+        break;
+    default:
+        // '6' and ':' carry zeros.
+        break;
+    }
+}
+
+bool isFirmwareFrame(const FrameHeader &header)
+{
+    return upgradeMode && header.dataClass == ClassSystem && isUpgradeCommand(header.channel);
+}
+
 } // namespace
 
 QByteArray BufDataProce::BuildFrame(bool lastSlice, int lastLength)
 {
-    // Only firmware frames cut their payload by these.
-    Q_UNUSED(lastSlice)
-    Q_UNUSED(lastLength)
-
     const int length = requestHeader.length;
     QByteArray frame(frameHeaderSize + length + frameTrailerSize, '\0');
     auto *bytes = reinterpret_cast<quint8 *>(frame.data());
     std::memcpy(bytes, &requestHeader, frameHeaderSize);
-    if (requestHeader.direction == DirectionWrite
-        && !fillWritePayload(requestHeader, bytes + frameHeaderSize, length))
+    if (isFirmwareFrame(requestHeader)) {
+        if (length > 0)
+            fillFirmwarePayload(requestHeader.channel, bytes + frameHeaderSize, length, lastSlice, lastLength);
+    } else if (requestHeader.direction == DirectionWrite
+               && !fillWritePayload(requestHeader, bytes + frameHeaderSize, length)) {
         return QByteArray();
+    }
     bytes[frameHeaderSize + length] = DeviceFrame::checkByte(bytes, length);
     bytes[frameHeaderSize + length + 1] = frameEndByte;
     return frame;

@@ -22,6 +22,9 @@ public:
     // Empty when the header addresses something outside the model (a channel above 15, an
     // output record above 36 or input record above 13, a group above 6): such a frame would
     // read past the scene image. The caller holds commLock.
+    // During a firmware upgrade a class-9 frame of a command letter takes its payload from the
+    // front of the firmware images instead; the last data frame of an image (lastSlice) carries
+    // lastLength bytes and its padding.
     QByteArray BuildFrame(bool lastSlice, int lastLength);
 
     // Starts cutting `frame` into reports.

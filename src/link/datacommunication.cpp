@@ -6,6 +6,7 @@
 #include "link/hidbackend.h"
 #include "link/linkclock.h"
 #include "link/transportstate.h"
+#include "link/upgradestate.h"
 
 #include "model/conversions.h"
 #include "model/devicemodel.h"
@@ -174,7 +175,10 @@ void DataCommunication::run()
             // After USB_Closed the connection is over: the main window stops the worker, and a
             // failing device is not asked again meanwhile.
             if (!closeReported.load()) {
-                RunNormalTransaction();
+                if (upgradeMode.load())
+                    firmware.RunUpgradeTransaction();
+                else
+                    RunNormalTransaction();
                 continue;
             }
         }

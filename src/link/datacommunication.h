@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/firmwaretransfer.h"
+
 #include <QThread>
 
 #include <atomic>
@@ -76,6 +78,9 @@ protected:
     void run() override;
 
 private:
+    // The firmware transactions share the worker's state, its stop and its failure report.
+    friend class FirmwareTransfer;
+
     // What one assembled frame did to the transaction.
     enum class Answer {
         Pending,    // no complete acceptable answer yet: keep reading
@@ -134,4 +139,7 @@ private:
     // The identification matched and the read-out is queued; the change detection may run
     // (commLock).
     bool identified = false;
+
+    // Runs the transactions while upgradeMode is set.
+    FirmwareTransfer firmware { *this };
 };

@@ -47,3 +47,29 @@ bool DeviceFrame::decode(const QByteArray &frame, FrameHeader *header, QByteArra
         *payload = frame.mid(frameHeaderSize, length);
     return true;
 }
+
+bool isUpgradeCommand(int code)
+{
+    return upgradePayloadLength(code) > 0;
+}
+
+int upgradePayloadLength(int command)
+{
+    switch (command) {
+    case UpgradeRestart:
+    case UpgradeDspErase:
+        return upgradeEmptyPayload;
+    case UpgradePanelStart:
+    case UpgradeMcuStart:
+        return upgradeStartBytes;
+    case UpgradePanelData:
+    case UpgradeMcuData:
+    case UpgradeDspData:
+        return upgradeDataBytes;
+    case UpgradePanelCheck:
+    case UpgradeFinish:
+        return 1;
+    default:
+        return 0;
+    }
+}

@@ -62,6 +62,22 @@ enum UpgradeCommand : int {
     UpgradeConnectPulse = 255
 };
 
+// The firmware frames' payloads: '1' and '7' carry the first bytes of their image, '2' and '8' the
+// next data bytes (the last frame padded with 0xFF), ';' a flash address and the next DSP bytes
+// (the last frame padded with 0).
+constexpr int upgradeStartBytes = 4;
+constexpr int upgradeDataBytes = 48;
+constexpr int dspAddressBytes = 4;
+constexpr int dspDataBytes = upgradeDataBytes - dspAddressBytes;
+constexpr int upgradeEmptyPayload = 16;         // '6' and ':': zero bytes
+constexpr quint8 upgradeDataPadding = 0xFF;
+constexpr quint8 dspDataPadding = 0x00;
+
+// A command letter of a firmware frame (the connect pulse is none).
+bool isUpgradeCommand(int code);
+// The payload length of a firmware frame; 0 for a code that is no command letter.
+int upgradePayloadLength(int command);
+
 #pragma pack(push, 1)
 struct FrameHeader {
     quint8 sync[3];

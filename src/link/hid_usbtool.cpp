@@ -111,12 +111,17 @@ bool HID_UsbTool::SelectUsbPath()
 
 bool HID_UsbTool::OpenUsbDevice()
 {
-    if (currentDevicePath.isEmpty())
-        return false;
     // The identity is checked on every open, whatever the path came from: a notice, a path kept
     // from earlier or the firmware dialog's list. The identification request must never reach
     // an unrelated HID device that has taken over the path.
-    const HidHandle handle = hidBackend().open(currentDevicePath, processorDeviceId());
+    return openCurrentPath(processorDeviceId());
+}
+
+bool HID_UsbTool::openCurrentPath(const HidDeviceId &required)
+{
+    if (currentDevicePath.isEmpty())
+        return false;
+    const HidHandle handle = hidBackend().open(currentDevicePath, required);
     if (handle == invalidHidHandle)
         return false;
     hidBackend().drain(handle);
@@ -177,9 +182,25 @@ bool HID_UsbTool::ReOpenUsbDevice()
         // write with them, and it clears them itself before each use.
         releaseHandle();
     }
+    reopenFound.reset();
     // An empty or stale list is a failed reopen.
     if (upgradeDeviceIndex < 0 || upgradeDeviceIndex >= upgradeDevicePaths.size())
         return false;
     currentDevicePath = upgradeDevicePaths.at(upgradeDeviceIndex);
-    return OpenUsbDevice();
+
+    // The port keeps its path across the restart; what answers there must still be the
+    // processor's vendor and product, and nothing else gets the firmware.
+    const QVector<HidDeviceInfo> devices = hidBackend().enumerate();
+    for (const HidDeviceInfo &device : devices) {
+        if (device.path == currentDevicePath) {
+            reopenFound = device.id;
+            break;
+        }
+    }
+    if (!reopenFound)
+        return false;
+    const HidDeviceId processor = processorDeviceId();
+    if (reopenFound->vendorId != processor.vendorId || reopenFound->productId != processor.productId)
+        return false;
+    return openCurrentPath(*reopenFound);
 }

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "link/hidbackend.h"
+
 #include <QObject>
 #include <QString>
+
+#include <optional>
 
 // Finding, opening, closing and reopening the processor, and the per-user "USB/Path" lock that
 // keeps two instances of the program apart. Every instance works on the one transport state
@@ -26,8 +30,17 @@ public:
     bool OpenUsbPath(const QString &path);
     bool AutoOpenUsb();
     bool CloseUsbDevice();
+    // After the restart into the firmware loader: reopens the chosen entry of upgradeDevicePaths.
+    // The loader may report a release number of its own; vendor and product must be the
+    // processor's.
     bool ReOpenUsbDevice();
+    // The device that the last reopen found at its path, whatever became of it; none when nothing
+    // was there.
+    std::optional<HidDeviceId> reopenFoundIdentity() const { return reopenFound; }
 
 private:
     void releaseHandle();
+    bool openCurrentPath(const HidDeviceId &required);
+
+    std::optional<HidDeviceId> reopenFound;
 };

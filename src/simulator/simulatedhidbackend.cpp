@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 struct SimulatedHidBackend::Device {
     QString path;
@@ -22,6 +23,10 @@ struct SimulatedHidBackend::Device {
     int opens = 0;
     int writes = 0;
     HidHandle openHandle = invalidHidHandle;
+    // A restart into the loader: away from the bus until then (the backend's clock); -1 none.
+    qint64 returnAtUs = -1;
+    qint64 restartUs = 2000000;
+    std::optional<HidDeviceId> loaderId;
 };
 
 struct SimulatedHidBackend::Handle {
@@ -30,6 +35,7 @@ struct SimulatedHidBackend::Handle {
     struct Pending {
         qint64 readyUs;
         QByteArray report;
+        bool restartAfter = false;  // the device leaves the bus once this report has been read
     };
     std::deque<Pending> input;
     bool wakePending = false;
@@ -114,8 +120,11 @@ void SimulatedHidBackend::unplug(const QString &path)
     {
         QMutexLocker locker(&lock);
         Device &device = deviceFor(path);
-        if (!device.present)
+        if (!device.present) {
+            // Pulled while away for its restart: it stays away.
+            device.returnAtUs = -1;
             return;
+        }
         device.present = false;
         ++device.generation;
         changed.wakeAll();
@@ -132,6 +141,7 @@ void SimulatedHidBackend::plug(const QString &path)
         if (device.present)
             return;
         device.present = true;
+        device.returnAtUs = -1;
     }
     emit deviceArrived(path);
 }
@@ -163,6 +173,50 @@ void SimulatedHidBackend::setReportLatencyUs(const QString &path, qint64 us)
     deviceFor(path).latencyUs = qMax<qint64>(0, us);
 }
 
+void SimulatedHidBackend::setLoaderRestart(const QString &path, qint64 us)
+{
+    QMutexLocker locker(&lock);
+    deviceFor(path).restartUs = us;
+}
+
+void SimulatedHidBackend::setLoaderIdentity(const QString &path, const HidDeviceId &loaderId)
+{
+    QMutexLocker locker(&lock);
+    deviceFor(path).loaderId = loaderId;
+}
+
+void SimulatedHidBackend::leaveForRestart(Device &device)
+{
+    device.present = false;
+    ++device.generation;
+    device.returnAtUs = device.restartUs < 0 ? -1 : clock().nowUs() + device.restartUs;
+    if (device.loaderId)
+        device.id = *device.loaderId;
+    changed.wakeAll();
+}
+
+QStringList SimulatedHidBackend::takeReturnedDevices()
+{
+    QStringList returned;
+    const qint64 nowUs = clock().nowUs();
+    for (const std::unique_ptr<Device> &device : devices) {
+        if (!device->present && device->returnAtUs >= 0 && nowUs >= device->returnAtUs) {
+            device->present = true;
+            device->returnAtUs = -1;
+            returned.append(device->path);
+        }
+    }
+    return returned;
+}
+
+void SimulatedHidBackend::sendNotices(const QStringList &removed, const QStringList &arrived)
+{
+    for (const QString &path : removed)
+        emit deviceRemoved(path);
+    for (const QString &path : arrived)
+        emit deviceArrived(path);
+}
+
 bool SimulatedHidBackend::isOpen(const QString &path) const
 {
     QMutexLocker locker(&lock);
@@ -186,7 +240,9 @@ int SimulatedHidBackend::writeCount(const QString &path) const
 
 QVector<HidDeviceInfo> SimulatedHidBackend::enumerate()
 {
+    QStringList arrived;
     QMutexLocker locker(&lock);
+    arrived = takeReturnedDevices();
     QVector<HidDeviceInfo> result;
     for (const std::unique_ptr<Device> &device : devices) {
         if (device->present)
@@ -195,12 +251,20 @@ QVector<HidDeviceInfo> SimulatedHidBackend::enumerate()
     std::stable_sort(result.begin(), result.end(), [](const HidDeviceInfo &a, const HidDeviceInfo &b) {
         return HidrawNode::comparePaths(a.path, b.path) < 0;
     });
+    locker.unlock();
+    sendNotices({}, arrived);
     return result;
 }
 
 HidHandle SimulatedHidBackend::open(const QString &path, const HidDeviceId &required)
 {
     QMutexLocker locker(&lock);
+    const QStringList arrived = takeReturnedDevices();
+    if (!arrived.isEmpty()) {
+        locker.unlock();
+        sendNotices({}, arrived);
+        locker.relock();
+    }
     Device *device = findDevice(path);
     // As the hidraw backend: present, the required identity, and not open elsewhere.
     if (!device || !device->present || device->id != required)
@@ -258,12 +322,22 @@ bool SimulatedHidBackend::write(HidHandle number, const quint8 *report)
     if (!device.processor)
         return true;
     const SimulatedProcessor::Reaction reaction = device.processor->receiveReport(report);
-    qint64 readyUs = clock().nowUs();
+    qint64 readyUs = clock().nowUs() + reaction.delayUs;
     if (!handle->input.empty())
         readyUs = qMax(readyUs, handle->input.back().readyUs);
     for (const QByteArray &answer : reaction.reports) {
         readyUs += device.latencyUs;
         handle->input.push_back({ readyUs, answer });
+    }
+    if (reaction.restart) {
+        if (reaction.reports.isEmpty()) {
+            leaveForRestart(device);
+            const QString path = device.path;
+            locker.unlock();
+            sendNotices({ path }, {});
+            return true;
+        }
+        handle->input.back().restartAfter = true;
     }
     if (!reaction.reports.isEmpty())
         changed.wakeAll();
@@ -312,7 +386,15 @@ HidReadStatus SimulatedHidBackend::read(HidHandle number, quint8 *report, int ti
         const qint64 nowUs = time.nowUs();
         if (!handle->input.empty() && handle->input.front().readyUs <= nowUs) {
             std::memcpy(report, handle->input.front().report.constData(), hidReportSize);
+            const bool restart = handle->input.front().restartAfter;
             handle->input.pop_front();
+            if (restart) {
+                handle->input.clear();
+                leaveForRestart(device);
+                const QString path = device.path;
+                locker.unlock();
+                sendNotices({ path }, {});
+            }
             return HidReadStatus::Report;
         }
         if (nowUs >= deadlineUs)

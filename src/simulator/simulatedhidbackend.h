@@ -11,6 +11,7 @@
 
 #include <QHash>
 #include <QMutex>
+#include <QStringList>
 #include <QWaitCondition>
 
 #include <deque>
@@ -46,6 +47,12 @@ public:
     void stallWrites(const QString &path, qint64 us, int count = 1);
     // Time between a write and each of its answer reports becoming readable.
     void setReportLatencyUs(const QString &path, qint64 us);
+    // After its restart into the firmware loader the processor is away from the bus for `us`
+    // (negative: it never comes back); it returns on the same path, with a removal notice as it
+    // leaves and an arrival notice as it comes back, and with the identity `loaderId` (by
+    // default the one it had). Its handle from before is dead.
+    void setLoaderRestart(const QString &path, qint64 us);
+    void setLoaderIdentity(const QString &path, const HidDeviceId &loaderId);
 
     bool isOpen(const QString &path) const;
     int openCount(const QString &path) const;   // successful opens so far
@@ -70,6 +77,11 @@ private:
     Handle *findHandle(HidHandle handle) const;
     // Holds a write back as stallWrites asked; false when the handle was closed meanwhile.
     bool stallWrite(QMutexLocker &locker, Handle &handle);
+    // The device leaves the bus for its restart; the caller sends the removal notice.
+    void leaveForRestart(Device &device);
+    // Devices whose restart is over are back; the caller sends their arrival notices.
+    QStringList takeReturnedDevices();
+    void sendNotices(const QStringList &removed, const QStringList &arrived);
 
     LinkClock *fixedClock;
     mutable QMutex lock;

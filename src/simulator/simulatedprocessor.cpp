@@ -10,6 +10,17 @@ namespace {
 
 // Longest request frame the processor takes: a whole output channel.
 constexpr int maxRequestFrame = frameHeaderSize + int(sizeof(OutputChannelRecord)) + frameTrailerSize;
+// The DSP flash of the loader: the DSP part and the padding of its last frame.
+constexpr qint64 maxDspFlash = 0x40000 + dspDataBytes;
+
+bool isConnectPulse(const QByteArray &data)
+{
+    for (int i = 0; i + 1 < data.size(); i += 2) {
+        if (quint8(data.at(i)) != 0x43 || quint8(data.at(i + 1)) != 0x11)
+            return false;
+    }
+    return true;
+}
 
 void setName(PresetImage &image, const char *name)
 {
@@ -86,8 +97,11 @@ SimulatedProcessor::Reaction SimulatedProcessor::receiveReport(const quint8 *rep
         // A request starts at the first data byte of a report; anything else is line noise.
         const QByteArray data(chunk, hidReportDataSize);
         from = data.indexOf(QByteArray("\x6B\x6B\x6B\xEE", 4));
-        if (from < 0)
+        if (from < 0) {
+            if (isConnectPulse(data))
+                ++pulseReports;
             return reaction;
+        }
     }
     incoming.append(chunk + from, hidReportDataSize - from);
 
@@ -106,11 +120,10 @@ SimulatedProcessor::Reaction SimulatedProcessor::receiveReport(const quint8 *rep
     // The rest of the last report is padding.
     const QByteArray frame = incoming.left(total);
     incoming.clear();
-    reaction.reports = handleFrame(frame);
-    return reaction;
+    return handleFrame(frame);
 }
 
-QVector<QByteArray> SimulatedProcessor::handleFrame(const QByteArray &frame)
+SimulatedProcessor::Reaction SimulatedProcessor::handleFrame(const QByteArray &frame)
 {
     FrameHeader header;
     QByteArray payload;
@@ -126,6 +139,9 @@ QVector<QByteArray> SimulatedProcessor::handleFrame(const QByteArray &frame)
     entry.record = header.record;
     entry.payload = payload;
     log.append(entry);
+
+    if (header.dataClass == ClassSystem && header.direction == DirectionWrite && isUpgradeCommand(header.channel))
+        return handleFirmwareFrame(header, payload);
 
     const AnswerFault now = takeFault();
     if (now == AnswerFault::Silent)
@@ -181,7 +197,202 @@ QVector<QByteArray> SimulatedProcessor::handleFrame(const QByteArray &frame)
     } else {
         stream = answer;
     }
-    return layIntoReports(stream);
+    Reaction reaction;
+    reaction.reports = layIntoReports(stream);
+    return reaction;
+}
+
+// --- Firmware loader --------------------------------------------------------------------------
+
+SimulatedProcessor::Reaction SimulatedProcessor::handleFirmwareFrame(const FrameHeader &header,
+                                                                     const QByteArray &payload)
+{
+    const int command = header.channel;
+    AnswerFault now = takeFirmwareFault(command);
+    if (now == AnswerFault::None)
+        now = takeFault();
+    Reaction reaction;
+    reaction.delayUs = firmwareDelays.value(command, 0);
+    if (now == AnswerFault::Silent)
+        return reaction;
+    if (now == AnswerFault::LeaveBus) {
+        loader = true;
+        incoming.clear();
+        reaction.restart = true;
+        return reaction;
+    }
+
+    const bool accepted = applyFirmwareFrame(command, payload) && now != AnswerFault::Refuse;
+    FrameHeader echo = header;
+    echo.direction = accepted ? StatusAcknowledged : StatusRefused;
+    if (now == AnswerFault::WrongEcho)
+        echo.channel = quint8(command == UpgradePanelCheck ? UpgradePanelData : UpgradePanelCheck);
+    QByteArray answer = DeviceFrame::compose(echo, QByteArray());
+    if (now == AnswerFault::CorruptCheck)
+        answer[answer.size() - 2] = char(answer.at(answer.size() - 2) ^ 0xFF);
+    if (now == AnswerFault::Unsolicited) {
+        FrameHeader status = DeviceFrame::emptyHeader();
+        status.direction = StatusData;
+        status.address = deviceAddress;
+        status.dataClass = ClassSystem;
+        status.channel = SystemStatus;
+        reaction.reports = layIntoReports(DeviceFrame::compose(status, derivedStatus()));
+    }
+    reaction.reports += layIntoReports(answer);
+    if (accepted && command == UpgradeRestart) {
+        loader = true;
+        incoming.clear();
+        reaction.restart = true;
+    }
+    return reaction;
+}
+
+namespace {
+
+// The loader's check byte: 0x12 and every byte from index 4 on, without the trailing padding.
+quint8 loaderCheck(const QByteArray &image)
+{
+    int end = image.size();
+    while (end > upgradeStartBytes && quint8(image.at(end - 1)) == upgradeDataPadding)
+        --end;
+    quint8 check = 0x12;
+    for (int i = upgradeStartBytes; i < end; ++i)
+        check ^= quint8(image.at(i));
+    return check;
+}
+
+} // namespace
+
+bool SimulatedProcessor::applyFirmwareFrame(int command, const QByteArray &payload)
+{
+    if (command == UpgradeRestart)
+        return true;
+    // The application firmware knows nothing of the loader's commands.
+    if (!loader)
+        return false;
+    switch (command) {
+    case UpgradePanelStart:
+        panelBytes = payload;
+        return true;
+    case UpgradePanelData:
+        panelBytes += payload;
+        return true;
+    case UpgradePanelCheck:
+        if (payload.isEmpty() || quint8(payload.at(0)) != loaderCheck(panelBytes)) {
+            ++refusedCheckBytes;
+            return false;
+        }
+        return true;
+    case UpgradeDspErase:
+        erased = true;
+        dspFlash.clear();
+        dspFrameAddresses.clear();
+        return true;
+    case UpgradeDspData: {
+        if (!erased || payload.size() < dspAddressBytes)
+            return false;
+        quint32 address = 0;
+        for (int i = 0; i < dspAddressBytes; ++i)
+            address |= quint32(quint8(payload.at(i))) << (8 * i);
+        const QByteArray data = payload.mid(dspAddressBytes);
+        const qint64 end = qint64(address) + data.size();
+        if (end > maxDspFlash)
+            return false;
+        if (dspFlash.size() < end)
+            dspFlash.append(QByteArray(int(end - dspFlash.size()), char(0xFF)));
+        dspFlash.replace(int(address), data.size(), data);
+        dspFrameAddresses.append(address);
+        return true;
+    }
+    case UpgradeMcuStart:
+        mcuBytes = payload;
+        return true;
+    case UpgradeMcuData:
+        mcuBytes += payload;
+        return true;
+    case UpgradeFinish:
+        // Without an MCU image there is nothing for the finish check to cover.
+        if (!mcuBytes.isEmpty() && (payload.isEmpty() || quint8(payload.at(0)) != loaderCheck(mcuBytes))) {
+            ++refusedCheckBytes;
+            return false;
+        }
+        loader = false;
+        erased = false;
+        return true;
+    default:
+        return false;
+    }
+}
+
+SimulatedProcessor::AnswerFault SimulatedProcessor::takeFirmwareFault(int command)
+{
+    for (int i = 0; i < firmwareFaults.size(); ++i) {
+        FirmwareFault &entry = firmwareFaults[i];
+        if (entry.command != command)
+            continue;
+        if (entry.skip > 0) {
+            --entry.skip;
+            continue;
+        }
+        const AnswerFault fault = entry.fault;
+        firmwareFaults.remove(i);
+        return fault;
+    }
+    return AnswerFault::None;
+}
+
+void SimulatedProcessor::injectFirmwareFault(int command, AnswerFault fault, int skip)
+{
+    QMutexLocker locker(&lock);
+    firmwareFaults.append({ command, fault, qMax(0, skip) });
+}
+
+void SimulatedProcessor::setFirmwareAnswerDelayUs(int command, qint64 us)
+{
+    QMutexLocker locker(&lock);
+    firmwareDelays.insert(command, qMax<qint64>(0, us));
+}
+
+bool SimulatedProcessor::inLoader() const
+{
+    QMutexLocker locker(&lock);
+    return loader;
+}
+
+QByteArray SimulatedProcessor::receivedPanel() const
+{
+    QMutexLocker locker(&lock);
+    return panelBytes;
+}
+
+QByteArray SimulatedProcessor::receivedMcu() const
+{
+    QMutexLocker locker(&lock);
+    return mcuBytes;
+}
+
+QByteArray SimulatedProcessor::receivedDsp() const
+{
+    QMutexLocker locker(&lock);
+    return dspFlash;
+}
+
+QVector<quint32> SimulatedProcessor::dspAddresses() const
+{
+    QMutexLocker locker(&lock);
+    return dspFrameAddresses;
+}
+
+int SimulatedProcessor::connectPulseReports() const
+{
+    QMutexLocker locker(&lock);
+    return pulseReports;
+}
+
+int SimulatedProcessor::refusedChecks() const
+{
+    QMutexLocker locker(&lock);
+    return refusedCheckBytes;
 }
 
 PresetImage *SimulatedProcessor::imageOfGroup(int group)

@@ -10,6 +10,7 @@
 #include "model/records.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QMutex>
 #include <QVector>
 
@@ -32,7 +33,10 @@ public:
         UnknownClass,           // a data answer of a class that does not exist
         Acknowledge,            // 'Q' without data in place of the answer; a write is not applied
         OtherSystemId,          // a data answer that names system ID otherSystemId
-        PaddedPayload           // the payload followed by paddingLength bytes of paddingByte
+        PaddedPayload,          // the payload followed by paddingLength bytes of paddingByte
+        WrongEcho,              // a firmware frame echoed with another command letter
+        LeaveBus,               // no answer: the processor leaves the bus as after '6'
+        Unsolicited             // a status answer in a report of its own before the answer
     };
 
     struct LoggedRequest {
@@ -47,6 +51,10 @@ public:
     // What one written report made the processor do.
     struct Reaction {
         QVector<QByteArray> reports;    // answer reports, hidReportSize bytes each, in order
+        qint64 delayUs = 0;             // extra time before the first of them is ready
+        // Once the reports have been read (at once when there are none) the processor leaves the
+        // bus, to come back as its firmware loader.
+        bool restart = false;
     };
 
     static constexpr int identificationLength = 11;
@@ -96,8 +104,42 @@ public:
     // Reports of 64 zero bytes sent before each answer.
     void setZeroReportsBeforeAnswer(int count);
 
+    // --- Firmware loader ---------------------------------------------------------------------
+    // The firmware frames (class 9 writes of a command letter) are echoed with 'Q'. '6' restarts
+    // the processor into its loader: it echoes, then leaves the bus (Reaction::restart). Only the
+    // loader takes the other commands; it keeps what the frames carry and checks the check bytes
+    // of '3' and '9', refusing ('R') a wrong one. The loader takes the trailing 0xFF bytes of the
+    // last panel or MCU frame for padding, as erased flash, so an image must not end in 0xFF for
+    // its check byte to count. '9' ends the loader. The connect pulse is swallowed and counted.
+
+    // `fault` for the frame with `command` that comes after `skip` others with it.
+    void injectFirmwareFault(int command, AnswerFault fault, int skip = 0);
+    // The echo of every frame with `command` takes this long.
+    void setFirmwareAnswerDelayUs(int command, qint64 us);
+    bool inLoader() const;
+    // The bytes of the panel ('1' then every '2', padding included) and MCU ('7' then every '8')
+    // frames since the last '1' and '7'.
+    QByteArray receivedPanel() const;
+    QByteArray receivedMcu() const;
+    // The DSP flash since the last erase, from address 0 (erased bytes 0xFF), and the address of
+    // every DSP data frame in order.
+    QByteArray receivedDsp() const;
+    QVector<quint32> dspAddresses() const;
+    int connectPulseReports() const;
+    // Check bytes refused since the start.
+    int refusedChecks() const;
+
 private:
-    QVector<QByteArray> handleFrame(const QByteArray &frame);
+    struct FirmwareFault {
+        int command;
+        AnswerFault fault;
+        int skip;
+    };
+
+    Reaction handleFrame(const QByteArray &frame);
+    Reaction handleFirmwareFrame(const FrameHeader &header, const QByteArray &payload);
+    bool applyFirmwareFrame(int command, const QByteArray &payload);
+    AnswerFault takeFirmwareFault(int command);
     // The answer's payload, or nothing when the processor refuses the request.
     std::optional<QByteArray> answerRead(const FrameHeader &request);
     // Applies a write; false when the processor refuses it.
@@ -121,4 +163,15 @@ private:
     int faultAnswers = 0;
     int answerOffset = 0;
     int zeroReports = 0;
+
+    bool loader = false;
+    bool erased = false;
+    QByteArray panelBytes;
+    QByteArray mcuBytes;
+    QByteArray dspFlash;
+    QVector<quint32> dspFrameAddresses;
+    int pulseReports = 0;
+    int refusedCheckBytes = 0;
+    QVector<FirmwareFault> firmwareFaults;
+    QHash<int, qint64> firmwareDelays;
 };

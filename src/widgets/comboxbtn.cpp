@@ -1,7 +1,7 @@
 #include "widgets/comboxbtn.h"
 
-#include "widgets/comboboxdelegate.h"
 #include "model/conversions.h"
+#include "widgets/comboboxdelegate.h"
 #include "widgets/popuplineedit.h"
 
 #include <QMouseEvent>

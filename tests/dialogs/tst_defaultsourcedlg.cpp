@@ -2,10 +2,10 @@
 // codes, what opening it leaves stored, and its drag by the top band.
 
 #include "dialogs/defaultsourcedlg.h"
-#include "fakemainwindow.h"
 #include "model/devicemodel.h"
 #include "widgets/comboxbtn.h"
 #include "widgets/theme.h"
+#include "fakemainwindow.h"
 
 #include <QDir>
 #include <QLabel>

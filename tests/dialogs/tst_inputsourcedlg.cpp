@@ -3,11 +3,11 @@
 // panel's own index changes from being taken for choices.
 
 #include "dialogs/inputsourcedlg.h"
-#include "fakemainwindow.h"
 #include "model/devicemodel.h"
 #include "widgets/comboxbtn.h"
 #include "widgets/theme.h"
 #include "../widgets/virtualtimeline.h"
+#include "fakemainwindow.h"
 
 #include <QDir>
 #include <QLabel>

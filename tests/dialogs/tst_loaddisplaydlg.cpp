@@ -1,5 +1,5 @@
-#include "model/devicemodel.h"
 #include "dialogs/loaddisplaydlg.h"
+#include "model/devicemodel.h"
 #include "widgets/compositor.h"
 #include "widgets/qcustomprogressbar.h"
 #include "widgets/theme.h"

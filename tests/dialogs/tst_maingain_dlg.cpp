@@ -3,12 +3,12 @@
 // asks of the main window.
 
 #include "dialogs/maingain_dlg.h"
-#include "fakemainwindow.h"
 #include "model/devicemodel.h"
 #include "widgets/mypushbutton.h"
 #include "widgets/numspin.h"
 #include "widgets/pixmapslider.h"
 #include "widgets/theme.h"
+#include "fakemainwindow.h"
 
 #include <QDir>
 #include <QMutexLocker>

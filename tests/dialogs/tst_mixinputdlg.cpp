@@ -4,14 +4,14 @@
 
 #include "dialogs/mixcontrol.h"
 #include "dialogs/mixinputdlg.h"
-#include "fakemainwindow.h"
 #include "link/deviceframe.h"
 #include "model/devicemodel.h"
-#include "simulatedconnection.h"
 #include "widgets/numlabel.h"
 #include "widgets/numspin.h"
 #include "widgets/pixmapslider.h"
 #include "widgets/theme.h"
+#include "fakemainwindow.h"
+#include "simulatedconnection.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,10 +1,10 @@
 #include "mainwindow/eq/cdovstatic.h"
 
-#include "widgets/circlewidget.h"
-#include "kitpictures.h"
 #include "mainwindow/eq/eqfilter.h"
 #include "model/conversions.h"
 #include "model/devicemodel.h"
+#include "widgets/circlewidget.h"
+#include "kitpictures.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -4,9 +4,9 @@
 #include "mainwindow/eq/channel_linedlg.h"
 #include "mainwindow/shell/korrin.h"
 #include "model/devicemodel.h"
-#include "msgboxanswer.h"
 #include "widgets/mypushbutton.h"
 #include "widgets/theme.h"
+#include "msgboxanswer.h"
 
 #include <QMutexLocker>
 #include <QtTest>

@@ -3,16 +3,16 @@
 // adoption, hot-plug, and every way a connection ends with its message.
 
 #include "dialogs/aboutdlg.h"
+#include "dialogs/loaddisplaydlg.h"
+#include "mainwindow/shell/korrin.h"
 #include "model/conversions.h"
 #include "model/devicemodel.h"
-#include "mainwindow/shell/korrin.h"
-#include "dialogs/loaddisplaydlg.h"
-#include "gatedlinkclock.h"
-#include "msgboxanswer.h"
 #include "widgets/mypushbutton.h"
 #include "widgets/qcustomprogressbar.h"
 #include "widgets/theme.h"
 #include "../widgets/virtualtimeline.h"
+#include "gatedlinkclock.h"
+#include "msgboxanswer.h"
 
 #include "link/datacommunication.h"
 #include "link/deviceframe.h"

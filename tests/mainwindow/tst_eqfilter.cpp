@@ -1,9 +1,9 @@
 #include "mainwindow/eq/eqfilter.h"
 
-#include "eqreference.h"
 #include "model/conversions.h"
 #include "model/devicemodel.h"
 #include "model/tables.h"
+#include "eqreference.h"
 
 #include <QCoreApplication>
 #include <QTranslator>

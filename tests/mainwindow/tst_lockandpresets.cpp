@@ -10,11 +10,11 @@
 #include "mainwindow/shell/korrin.h"
 #include "model/conversions.h"
 #include "model/devicemodel.h"
-#include "msgboxanswer.h"
 #include "widgets/mypushbutton.h"
 #include "widgets/qcustomprogressbar.h"
 #include "widgets/theme.h"
 #include "../dialogs/dialogtesttools.h"
+#include "msgboxanswer.h"
 
 #include "link/framequeue.h"
 #include "link/linkclock.h"

@@ -4,8 +4,6 @@
 // second after the firmware is ready.
 
 #include "dialogs/loaddisplaydlg.h"
-#include "fakemainwindow.h"
-#include "gatedlinkclock.h"
 #include "link/framequeue.h"
 #include "link/linkclock.h"
 #include "link/transportstate.h"
@@ -16,10 +14,12 @@
 #include "mainwindow/menus/setlanguage.h"
 #include "mainwindow/shell/korrin.h"
 #include "model/devicemodel.h"
-#include "msgboxanswer.h"
 #include "simulator/simulatedhidbackend.h"
 #include "widgets/mypushbutton.h"
 #include "widgets/theme.h"
+#include "fakemainwindow.h"
+#include "gatedlinkclock.h"
+#include "msgboxanswer.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,9 +3,8 @@
 // processor, and what must not), refused files, saving with the scene's new name, and the
 // whole-device save that waits for the user presets, also when the connection ends first.
 
+#include "dialogs/loaddisplaydlg.h"
 #include "files/jsonpresetfile.h"
-#include "gatedlinkclock.h"
-#include "filedialoganswer.h"
 #include "link/framequeue.h"
 #include "link/linkclock.h"
 #include "link/transportstate.h"
@@ -15,10 +14,11 @@
 #include "mainwindow/shell/korrin.h"
 #include "model/conversions.h"
 #include "model/devicemodel.h"
-#include "dialogs/loaddisplaydlg.h"
-#include "msgboxanswer.h"
 #include "simulator/simulatedhidbackend.h"
 #include "widgets/theme.h"
+#include "filedialoganswer.h"
+#include "gatedlinkclock.h"
+#include "msgboxanswer.h"
 
 #include <QAction>
 #include <QApplication>

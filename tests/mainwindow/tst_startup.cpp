@@ -1,6 +1,6 @@
-#include "model/devicemodel.h"
 #include "mainwindow/menus/setlanguage.h"
 #include "mainwindow/shell/startup.h"
+#include "model/devicemodel.h"
 
 #include <QDir>
 #include <QSettings>

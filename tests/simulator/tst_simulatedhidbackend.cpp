@@ -44,6 +44,19 @@ QByteArray wholeChannelReadReport()
     return report;
 }
 
+QByteArray restartReport()
+{
+    FrameHeader header = DeviceFrame::emptyHeader();
+    header.direction = DirectionWrite;
+    header.address = deviceAddress;
+    header.dataClass = ClassSystem;
+    header.channel = UpgradeRestart;
+    QByteArray report(hidReportSize, '\0');
+    const QByteArray frame = DeviceFrame::compose(header, QByteArray(16, '\0'));
+    std::memcpy(report.data() + 1, frame.constData(), size_t(frame.size()));
+    return report;
+}
+
 const quint8 *raw(const QByteArray &bytes)
 {
     return reinterpret_cast<const quint8 *>(bytes.constData());
@@ -66,6 +79,7 @@ private slots:
     void drainKeepsWhatHasNotArrivedYet();
     void wakeInterruptsTheNextRead();
     void environmentInstallsTheSimulator();
+    void restartIntoTheLoader();
 
 private:
     ManualLinkClock clock;
@@ -229,3 +243,34 @@ void TestSimulatedHidBackend::environmentInstallsTheSimulator()
 
 QTEST_GUILESS_MAIN(TestSimulatedHidBackend)
 #include "tst_simulatedhidbackend.moc"
+
+// The processor leaves the bus once its echo of '6' has been read, and is back on the same path
+// after its restart time, then with its loader's identity.
+void TestSimulatedHidBackend::restartIntoTheLoader()
+{
+    const HidDeviceId loaderId { 0x0483, 0x5750, 0x0100 };
+    backend->setLoaderRestart(path, 2000000);
+    backend->setLoaderIdentity(path, loaderId);
+    QSignalSpy removed(backend.get(), &HidBackend::deviceRemoved);
+    QSignalSpy arrived(backend.get(), &HidBackend::deviceArrived);
+    const HidHandle handle = backend->open(path, processorDeviceId());
+    QVERIFY(backend->write(handle, raw(restartReport())));
+    QCOMPARE(removed.count(), 0);
+    quint8 report[hidReportSize];
+    QCOMPARE(backend->read(handle, report, 100), HidReadStatus::Report);
+    QCOMPARE(int(report[9]), int(UpgradeRestart));
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(backend->read(handle, report, 100), HidReadStatus::Failed);
+    QVERIFY(backend->enumerate().isEmpty());
+
+    clock.advanceUs(1999000);
+    QCOMPARE(backend->open(path, loaderId), invalidHidHandle);
+    QCOMPARE(arrived.count(), 0);
+    clock.advanceUs(1000);
+    const QVector<HidDeviceInfo> present = backend->enumerate();
+    QCOMPARE(present.size(), 1);
+    QCOMPARE(present[0].id, loaderId);
+    QCOMPARE(arrived.count(), 1);
+    QVERIFY(backend->open(path, loaderId) != invalidHidHandle);
+    QVERIFY(processor->inLoader());
+}

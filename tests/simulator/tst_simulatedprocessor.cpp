@@ -112,6 +112,7 @@ private slots:
     void faultsLastAsLongAsAsked();
     void answersCanStraddleReports();
     void zeroReportsBeforeTheAnswer();
+    void loaderTakesItsCommandsAfterARestart();
 };
 
 void TestSimulatedProcessor::readsAnswerWithTheData_data()
@@ -376,3 +377,43 @@ void TestSimulatedProcessor::zeroReportsBeforeTheAnswer()
 
 QTEST_GUILESS_MAIN(TestSimulatedProcessor)
 #include "tst_simulatedprocessor.moc"
+
+void TestSimulatedProcessor::loaderTakesItsCommandsAfterARestart()
+{
+    SimulatedProcessor processor;
+    const auto firmware = [&](int command, const QByteArray &payload) {
+        return onlyAnswer(send(processor, writeRequest(ClassSystem, command, 0, 0, payload))).header.direction;
+    };
+    const QByteArray start("\x01\x02\x03\x04", 4);
+    QByteArray data(48, char(0xFF));
+    data[0] = 0x05;
+    data[1] = 0x06;
+    // The application knows nothing of the loader's commands.
+    QCOMPARE(firmware(UpgradePanelStart, start), quint8(StatusRefused));
+
+    quint8 pulse[hidReportSize] = { 0 };
+    for (int i = 1; i + 1 < hidReportSize; i += 2) {
+        pulse[i] = 0x43;
+        pulse[i + 1] = 0x11;
+    }
+    QVERIFY(processor.receiveReport(pulse).reports.isEmpty());
+    QCOMPARE(processor.connectPulseReports(), 1);
+
+    QByteArray restart = writeRequest(ClassSystem, UpgradeRestart, 0, 0, QByteArray(16, '\0'));
+    quint8 report[hidReportSize] = { 0 };
+    std::memcpy(report + 1, restart.constData(), size_t(restart.size()));
+    const SimulatedProcessor::Reaction reaction = processor.receiveReport(report);
+    QVERIFY(reaction.restart);
+    QCOMPARE(onlyAnswer(reaction.reports).header.direction, quint8(StatusAcknowledged));
+    QVERIFY(processor.inLoader());
+
+    QCOMPARE(firmware(UpgradePanelStart, start), quint8(StatusAcknowledged));
+    QCOMPARE(firmware(UpgradePanelData, data), quint8(StatusAcknowledged));
+    QCOMPARE(processor.receivedPanel(), start + data);
+    // 0x12 ^ 0x05 ^ 0x06, the padding left out.
+    QCOMPARE(firmware(UpgradePanelCheck, QByteArray(1, char(0x12 ^ 0x05))), quint8(StatusRefused));
+    QCOMPARE(processor.refusedChecks(), 1);
+    QCOMPARE(firmware(UpgradePanelCheck, QByteArray(1, char(0x12 ^ 0x05 ^ 0x06))), quint8(StatusAcknowledged));
+    QCOMPARE(firmware(UpgradeFinish, QByteArray(1, '\0')), quint8(StatusAcknowledged));
+    QVERIFY(!processor.inLoader());
+}

@@ -1,8 +1,10 @@
 #include "mainwindow/connection/deviceconnection.h"
 
 #include "dialogs/loaddisplaydlg.h"
+#include "dialogs/upgradeprocessdlg.h"
 #include "link/datacommunication.h"
 #include "link/deviceframe.h"
+#include "link/framequeue.h"
 #include "link/hidbackend.h"
 #include "link/transportstate.h"
 #include "link/upgradestate.h"
@@ -10,8 +12,11 @@
 #include "widgets/qmsgbox.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QGuiApplication>
 #include <QMutexLocker>
 #include <QPropertyAnimation>
+#include <QSessionManager>
 #include <QTimer>
 #include <QWidget>
 
@@ -20,6 +25,8 @@
 namespace {
 
 constexpr int notFoundBoxMs = 2000;
+constexpr int firmwareConnectDelayMs = 1000;
+constexpr unsigned long workerPollMs = 10;
 constexpr int disconnectedBoxMs = 2200;
 constexpr int overlayFadeInMs = 300;
 constexpr int localChangeMs = 1000;
@@ -71,15 +78,41 @@ QString connectionText(const char *text)
     return QCoreApplication::translate("Korrin", text);
 }
 
+QString identityText(const HidDeviceId &id)
+{
+    return QStringLiteral("%1:%2 rev %3")
+        .arg(id.vendorId, 4, 16, QLatin1Char('0'))
+        .arg(id.productId, 4, 16, QLatin1Char('0'))
+        .arg(id.releaseNumber, 4, 16, QLatin1Char('0'));
+}
+
 } // namespace
 
 DeviceConnection::DeviceConnection(QWidget *window)
     : QObject(window), window(window), usbTool(this),
-      localChangeTimer(new QTimer(this))
+      localChangeTimer(new QTimer(this)),
+      firmwareConnectTimer(new QTimer(this))
 {
     localChangeTimer->setObjectName(QStringLiteral("localChangeTimer"));
     connect(localChangeTimer, &QTimer::timeout, this, [] { localChangePending = 0; });
     localChangeTimer->setSingleShot(true);
+    firmwareConnectTimer->setObjectName(QStringLiteral("firmwareConnectTimer"));
+    firmwareConnectTimer->setSingleShot(true);
+    connect(firmwareConnectTimer, &QTimer::timeout, this, &DeviceConnection::openFirmwareConnection);
+
+#ifndef QT_NO_SESSIONMANAGER
+    // The one way out that the modal progress window cannot hold back.
+    if (qGuiApp) {
+        connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
+            if (!upgradeMode || !deviceConnected)
+                return;
+            const bool mayTellUser = manager.allowsInteraction();
+            stopFirmwareForSessionEnd(mayTellUser);
+            if (mayTellUser)
+                manager.release();
+        });
+    }
+#endif
 
     // Queued, so that a notice is handled from the event loop and never inside the code that
     // reported it.
@@ -205,16 +238,28 @@ void DeviceConnection::disconnectDevice(bool showDisconnected)
 {
     if (deviceConnected)
         endSession(showDisconnected);
+    if (showDisconnected)
+        closeUpgradeProgress();
 }
 
 void DeviceConnection::endSession(bool showDisconnected)
 {
     // Everything is closed and cleared before any box opens: a box runs its own event loop, and
     // a failure reported meanwhile must find the connection already ended.
+    const bool firmwareFailed = closeSession();
+    if (firmwareFailed)
+        showFirmwareFailure();
+    else if (showDisconnected)
+        showMsgBox(connectionText("USB连接已断开！"), MsgBoxKind::UsbDisconnected,
+                   MsgBoxButtons::OkOnly, disconnectedBoxMs);
+}
+
+bool DeviceConnection::closeSession()
+{
     emit sessionEnding();
     stopCommunication();
-    const bool firmwareFailed = upgradeMode != 0;
-    if (firmwareFailed) {
+    const bool firmware = upgradeMode != 0;
+    if (firmware) {
         upgradeMode = 0;
         upgradeSession = 0;
         currentUpgradeCommand = 0;
@@ -222,12 +267,7 @@ void DeviceConnection::endSession(bool showDisconnected)
     usbTool.CloseUsbDevice();
     loadingOverlay->hide();
     emit sessionEnded();
-
-    if (firmwareFailed)
-        showMsgBox(connectionText("固件更新失败"), MsgBoxKind::UpgradeFailed, MsgBoxButtons::OkOnly, 0);
-    else if (showDisconnected)
-        showMsgBox(connectionText("USB连接已断开！"), MsgBoxKind::UsbDisconnected,
-                   MsgBoxButtons::OkOnly, disconnectedBoxMs);
+    return firmware;
 }
 
 void DeviceConnection::shutDown()
@@ -236,16 +276,34 @@ void DeviceConnection::shutDown()
         return;
     shutDownDone = true;
     pendingOpen = nullptr;
+    firmwareConnectTimer->stop();
     if (worker && worker->isRunning()) {
+        if (upgradeMode && deviceConnected)
+            qWarning("The firmware update was stopped by the end of the program after %d answered "
+                     "frames; the processor's firmware is incomplete.", firmwareAnswered);
         worker->StopCommunication();
-        if (!worker->wait(workerStopWaitMs)) {
+        if (!waitForWorker(workerStopWaitMs)) {
             // Closing the device ends the worker's wait on it.
             usbTool.CloseUsbDevice();
-            worker->wait(workerCloseWaitMs);
+            waitForWorker(workerCloseWaitMs);
         }
     }
     usbTool.CloseUsbDevice();
     usbTool.UnlockUsbPath();
+}
+
+bool DeviceConnection::waitForWorker(unsigned long ms)
+{
+    const QDeadlineTimer deadline(qint64(ms), Qt::PreciseTimer);
+    for (;;) {
+        if (worker->wait(qMin(workerPollMs, static_cast<unsigned long>(deadline.remainingTime()))))
+            return true;
+        // The worker may be waiting for the window to reopen the device after a restart into the
+        // loader; answered here, it finds itself stopped and leaves.
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        if (deadline.hasExpired())
+            return worker->isFinished();
+    }
 }
 
 void DeviceConnection::runLoadingOverlay()
@@ -319,6 +377,168 @@ DeviceConnection::StatusChanges DeviceConnection::adoptStatus()
         changes.masterVolume = true;
     }
     return changes;
+}
+
+// --- Firmware connection ------------------------------------------------------------------------
+
+bool DeviceConnection::ignoreWorker(const QObject *sender) const
+{
+    return shutDownDone || isStaleWorker(sender);
+}
+
+UpgradeProcessDlg *DeviceConnection::upgradeProgress() const
+{
+    return upgradeProgressDialog;
+}
+
+void DeviceConnection::showUpgradeProgress()
+{
+    if (upgradeProgressDialog || shutDownDone)
+        return;
+    firmwareConnectTimer->start(firmwareConnectDelayMs);
+    auto *dialog = new UpgradeProcessDlg;
+    upgradeProgressDialog = dialog;
+    dialog->exec();
+    // Closed before the connection opened: none opens, and arrivals are no longer held off.
+    if (firmwareConnectTimer->isActive()) {
+        firmwareConnectTimer->stop();
+        if (!upgradeMode)
+            upgradeSession = 0;
+    }
+    upgradeProgressDialog = nullptr;
+    dialog->deleteLater();
+}
+
+void DeviceConnection::openFirmwareConnection()
+{
+    if (deviceConnected || pendingOpen || shutDownDone) {
+        failFirmwareConnection();
+        return;
+    }
+    whenPreviousWorkerLeft([this] { startFirmwareSession(); });
+}
+
+void DeviceConnection::startFirmwareSession()
+{
+    if (deviceConnected || upgradeDeviceIndex < 0 || upgradeDeviceIndex >= upgradeDevicePaths.size()) {
+        failFirmwareConnection();
+        return;
+    }
+    const QString path = upgradeDevicePaths.at(upgradeDeviceIndex);
+    if (!usbTool.IsPathUsable(path)) {
+        failFirmwareConnection();
+        return;
+    }
+    currentDevicePath = path;
+    if (!usbTool.OpenUsbDevice()) {
+        failFirmwareConnection();
+        return;
+    }
+    upgradeMode = 1;
+    upgradeSession = 1;
+    deviceConnected = true;
+    firmwareAnswered = 0;
+    {
+        QMutexLocker locker(&commLock);
+        clearFrameQueues();
+    }
+
+    worker = new DataCommunication;
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    connect(worker, &DataCommunication::USB_Closed, this, [this] {
+        if (!ignoreWorker(sender()))
+            emit workerClosed();
+    });
+    connect(worker, &DataCommunication::submitPersent, this, [this](int answered) {
+        if (!ignoreWorker(sender()))
+            showFirmwareProgress(answered);
+    });
+    connect(worker, &DataCommunication::showHexProcess, this, [this](const QString &text) {
+        if (!ignoreWorker(sender()))
+            showFirmwareText(text);
+    });
+    // The worker waits until the device has been reopened, or given up.
+    connect(worker, &DataCommunication::ReOpenUSB, this, &DeviceConnection::reopenAfterLoaderRestart,
+            Qt::BlockingQueuedConnection);
+    connect(worker, &DataCommunication::closeUpDateHex, this, [this] {
+        if (!ignoreWorker(sender()))
+            finishFirmwareTransfer();
+    });
+    worker->start(QThread::InheritPriority);
+}
+
+void DeviceConnection::failFirmwareConnection()
+{
+    upgradeSession = 0;
+    showMsgBox(connectionText("固件更新失败"), MsgBoxKind::UpgradeFailed, MsgBoxButtons::OkOnly, 0);
+    closeUpgradeProgress();
+}
+
+void DeviceConnection::showFirmwareFailure()
+{
+    QString text = connectionText("固件更新失败");
+    if (!firmwareFailureDetail.isEmpty())
+        text += QLatin1Char('\n') + firmwareFailureDetail;
+    firmwareFailureDetail.clear();
+    showMsgBox(text, MsgBoxKind::UpgradeFailed, MsgBoxButtons::OkOnly, 0);
+}
+
+void DeviceConnection::reopenAfterLoaderRestart()
+{
+    if (!upgradeMode || !deviceConnected || ignoreWorker(sender()))
+        return;
+    if (usbTool.ReOpenUsbDevice())
+        return;
+    const std::optional<HidDeviceId> found = usbTool.reopenFoundIdentity();
+    firmwareFailureDetail = found ? connectionText("找到的设备：%1").arg(identityText(*found))
+                                  : connectionText("未找到设备！");
+    disconnectDevice(true);
+}
+
+void DeviceConnection::finishFirmwareTransfer()
+{
+    if (!upgradeMode)
+        return;
+    upgradeMode = 0;
+    upgradeSession = 0;
+    currentUpgradeCommand = 0;
+    disconnectDevice(false);
+    showMsgBox(connectionText("固件更新完成！"), MsgBoxKind::UpgradeSucceeded, MsgBoxButtons::OkOnly, 0);
+    closeUpgradeProgress();
+}
+
+void DeviceConnection::showFirmwareProgress(int answered)
+{
+    firmwareAnswered = answered;
+    if (upgradeProgressDialog)
+        upgradeProgressDialog->setHexPersent(answered);
+}
+
+void DeviceConnection::showFirmwareText(const QString &text)
+{
+    if (upgradeProgressDialog)
+        upgradeProgressDialog->setHexProcess(text);
+}
+
+void DeviceConnection::closeUpgradeProgress()
+{
+    if (upgradeProgressDialog)
+        upgradeProgressDialog->close();
+}
+
+void DeviceConnection::stopFirmwareForSessionEnd(bool mayTellUser)
+{
+    if (!upgradeMode || !deviceConnected)
+        return;
+    // Every firmware frame is one report, so stopping before the next one leaves no frame cut.
+    qWarning("The firmware update was stopped by the end of the desktop session after %d answered "
+             "frames; the processor's firmware is incomplete.", firmwareAnswered);
+    closeSession();
+    closeUpgradeProgress();
+    if (!mayTellUser)
+        return;
+    firmwareFailureDetail = connectionText("桌面会话结束，固件更新已中止，处理器固件不完整。");
+    showFirmwareFailure();
 }
 
 void DeviceConnection::onDeviceArrived(const QString &path)

@@ -4,7 +4,9 @@
 // device arrives, creates the worker of each connection and filters what a stopped worker still
 // sends, ends the connection on the button, on the worker's failure report and on removal of the
 // open device, runs the loading overlay, and adopts the processor's status into the model except
-// during the second after a local change. The main window owns it and shows what it announces.
+// during the second after a local change. It also runs the firmware connection that the upgrade
+// dialog asks for, inside the modal progress window. The main window owns it and shows what it
+// announces.
 
 #include "link/hid_usbtool.h"
 
@@ -17,6 +19,7 @@ class DataCommunication;
 class LoadDisplayDlg;
 class QTimer;
 class QWidget;
+class UpgradeProcessDlg;
 
 class DeviceConnection : public QObject {
     Q_OBJECT
@@ -56,6 +59,24 @@ public:
     // Takes the processor's last status answer into the model, unless a local change holds it off.
     StatusChanges adoptStatus();
 
+    // --- The firmware connection ------------------------------------------------------------
+    // Runs the progress window modally; a second after it opens, the firmware connection starts.
+    void showUpgradeProgress();
+    // Opens the processor chosen in the upgrade dialog and starts a worker in firmware mode.
+    void openFirmwareConnection();
+    // The worker has waited out the processor's restart into its loader; called blocking.
+    void reopenAfterLoaderRestart();
+    // The finish command has been answered.
+    void finishFirmwareTransfer();
+    void showFirmwareProgress(int answered);
+    void showFirmwareText(const QString &text);
+    void closeUpgradeProgress();
+    UpgradeProcessDlg *upgradeProgress() const;
+    // The desktop session is ending during a transfer: no frame goes out after the one under way,
+    // the connection ends, and the user hears of the incomplete firmware when the session lets
+    // him be asked (mayTellUser), the log in any case.
+    void stopFirmwareForSessionEnd(bool mayTellUser);
+
 signals:
     // Emitted as a connection starts and as it ends, before the device is closed.
     void sessionStarting();
@@ -75,6 +96,15 @@ private:
     void startSession();
     void stopCommunication();
     void endSession(bool showDisconnected);
+    // Stops the worker and closes the device; true when it was a firmware connection.
+    bool closeSession();
+    void startFirmwareSession();
+    void failFirmwareConnection();
+    void showFirmwareFailure();
+    // Late signals of an ended worker, and every signal once the program is leaving.
+    bool ignoreWorker(const QObject *sender) const;
+    // Waits for the worker's thread; a blocking reopen it is waiting in is answered meanwhile.
+    bool waitForWorker(unsigned long ms);
     // Runs `open` once the previous worker has left the device (at once when it has).
     void whenPreviousWorkerLeft(std::function<void()> open);
     void previousWorkerLeft();
@@ -87,6 +117,12 @@ private:
     // The worker deletes itself when its thread ends; a guarded pointer never dangles after it.
     QPointer<DataCommunication> worker;
     QTimer *localChangeTimer;
+    // The second between the progress window and the firmware connection.
+    QTimer *firmwareConnectTimer;
+    QPointer<UpgradeProcessDlg> upgradeProgressDialog;
+    // Said with "固件更新失败" when the reason is known.
+    QString firmwareFailureDetail;
+    int firmwareAnswered = 0;
     std::function<void()> pendingOpen;
     bool overlayRunning = false;
     bool shutDownDone = false;

@@ -1,9 +1,9 @@
 #include "mainwindow/eq/cdovstatic.h"
 
-#include "widgets/circlewidget.h"
 #include "mainwindow/eq/eqfilter.h"
 #include "model/conversions.h"
 #include "model/devicemodel.h"
+#include "widgets/circlewidget.h"
 
 #include <QMouseEvent>
 #include <QMutexLocker>

@@ -1,10 +1,11 @@
 #include "mainwindow/menus/servicedialogs.h"
 
 #include "dialogs/defaultsourcedlg.h"
+#include "dialogs/upgradedlg.h"
 
 QDialog *createUpgradeDialog()
 {
-    return nullptr;     // the firmware dialog: return new UpgradeDlg(nullptr);
+    return new UpgradeDlg(nullptr);
 }
 
 QDialog *createDefaultSourceDialog()

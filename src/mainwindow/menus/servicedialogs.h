@@ -1,7 +1,6 @@
 #pragma once
 
-// The service dialogs that the options menu opens, each made without parent; null while the
-// program has no such dialog.
+// The service dialogs that the options menu opens, each made without parent.
 
 class QDialog;
 

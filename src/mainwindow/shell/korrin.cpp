@@ -1,34 +1,33 @@
 #include "mainwindow/shell/korrin.h"
 #include "ui_korrin.h"
 
-#include "mainwindow/connection/deviceconnection.h"
-#include "mainwindow/shell/focuswalk.h"
-#include "widgets/pixmapslider.h"
-#include "model/linkrule.h"
-#include "widgets/qmsgbox.h"
+#include "delay/delaydlg.h"
+#include "delay/newdelaydlg.h"
 #include "dialogs/advdlg.h"
 #include "dialogs/encrypwd_dlg.h"
-#include "mainwindow/channel/ch_outroute.h"
-#include "mainwindow/eq/channel_linedlg.h"
-#include "mainwindow/channel/channeltypenames.h"
-#include "model/conversions.h"
-#include "link/datacommunication.h"
-#include "delay/delaydlg.h"
-#include "model/devicemodel.h"
-#include "mainwindow/eq/hlp_dlg.h"
 #include "dialogs/inputsourcedlg.h"
 #include "dialogs/loaddisplaydlg.h"
 #include "dialogs/maingain_dlg.h"
 #include "dialogs/mcupresetdlg.h"
 #include "dialogs/mixinputdlg.h"
-#include "delay/newdelaydlg.h"
-#include "widgets/numspin.h"
+#include "link/datacommunication.h"
+#include "link/transportstate.h"
+#include "mainwindow/channel/ch_outroute.h"
+#include "mainwindow/channel/channeltypenames.h"
+#include "mainwindow/connection/deviceconnection.h"
+#include "mainwindow/eq/channel_linedlg.h"
+#include "mainwindow/eq/hlp_dlg.h"
 #include "mainwindow/eq/outeqcontrols.h"
 #include "mainwindow/menus/setlanguage.h"
+#include "mainwindow/shell/focuswalk.h"
 #include "mainwindow/shell/startup.h"
-#include "widgets/theme.h"
+#include "model/conversions.h"
+#include "model/devicemodel.h"
+#include "model/linkrule.h"
+#include "widgets/numspin.h"
+#include "widgets/pixmapslider.h"
 #include "widgets/qmsgbox.h"
-#include "link/transportstate.h"
+#include "widgets/theme.h"
 
 #include <QCloseEvent>
 #include <QColor>
@@ -83,7 +82,6 @@ Korrin::Korrin(QWidget *parent)
       inputSourcePanel(nullptr),
       crossoverPanel(nullptr),
       curveSelector(nullptr),
-      upgradeProgressDialog(nullptr),
       speakerPositionPanel(nullptr),
       delayDialog(nullptr),
       advancedDialog(nullptr),
@@ -1026,27 +1024,32 @@ void Korrin::SLOT_ReLampDataOver()
         masterVolumePanel->RefreshFromModel();
 }
 
-// The firmware connection, its progress window and its reopen come with the upgrade dialogs.
 void Korrin::showUpgradeProgress()
 {
+    connection->showUpgradeProgress();
 }
 
 void Korrin::OpenUpdateHex_Usb_Connect()
 {
+    connection->openFirmwareConnection();
 }
 
 void Korrin::SLOT_UpData_ReOpenUSB()
 {
+    connection->reopenAfterLoaderRestart();
 }
 
 void Korrin::SLOT_Close_UpdateHex_Func()
 {
+    connection->finishFirmwareTransfer();
 }
 
-void Korrin::SLOT_SetHexPersent(int)
+void Korrin::SLOT_SetHexPersent(int mPos)
 {
+    connection->showFirmwareProgress(mPos);
 }
 
-void Korrin::SLOT_SetHexProcess(QString)
+void Korrin::SLOT_SetHexProcess(QString str)
 {
+    connection->showFirmwareText(str);
 }

@@ -31,7 +31,6 @@ class OutEQControls;
 class QLabel;
 class QPropertyAnimation;
 class QWheelEvent;
-class UpgradeProcessDlg;
 class Ui_Korrin;
 
 class Korrin : public QDialog, public MainWindowSeam {
@@ -142,7 +141,6 @@ private:
     InputSourceDlg *inputSourcePanel;
     HLP_Dlg *crossoverPanel;
     Channel_LineDlg *curveSelector;
-    UpgradeProcessDlg *upgradeProgressDialog;
     DelayDlg *speakerPositionPanel;
     NewDelayDlg *delayDialog;
     AdvDlg *advancedDialog;

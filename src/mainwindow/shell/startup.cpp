@@ -1,7 +1,7 @@
 #include "mainwindow/shell/startup.h"
 
-#include "model/devicemodel.h"
 #include "mainwindow/menus/setlanguage.h"
+#include "model/devicemodel.h"
 #include "widgets/theme.h"
 
 #include <QCoreApplication>

@@ -1,0 +1,488 @@
+// The firmware connection of the main window against the simulated processor and its loader, in
+// virtual link time: the road from the firmware dialog through the progress window to "固件更新完成！",
+// one "固件更新失败" for a failure anywhere, the reopen after the restart into the loader, arrivals
+// held off while the upgrade is prepared, and the end of the desktop session during a transfer.
+
+#include "dialogs/loaddisplaydlg.h"
+#include "dialogs/upgradedlg.h"
+#include "dialogs/upgradeprocessdlg.h"
+#include "mainwindow/connection/deviceconnection.h"
+#include "mainwindow/shell/korrin.h"
+#include "widgets/theme.h"
+#include "msgboxanswer.h"
+
+#include "link/deviceframe.h"
+#include "link/framequeue.h"
+#include "link/linkclock.h"
+#include "link/manuallinkclock.h"
+#include "link/transportstate.h"
+#include "link/upgradestate.h"
+#include "model/devicemodel.h"
+#include "simulator/simulatedhidbackend.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMutexLocker>
+#include <QPainter>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString processorPath = QStringLiteral("sim-1:1.0");
+const QString secondPath = QStringLiteral("sim-2:1.0");
+
+QString outputPath(const QString &name)
+{
+    const QString dir = qEnvironmentVariable("TARSEL_TEST_OUTPUT", QDir::tempPath());
+    QDir().mkpath(dir);
+    return dir + QLatin1Char('/') + name;
+}
+
+// Bytes below 'A', so that no tag occurs by chance and no image ends in the loader's padding.
+QByteArray filler(int size, int seed)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char((i * 13 + seed) % 0x40);
+    return bytes;
+}
+
+// A large file with all three parts: DSP, a 200-byte MCU part and a 104-byte panel part.
+struct FirmwareImages {
+    QByteArray file;
+    QByteArray dsp;
+    QByteArray mcu;
+    QByteArray panel;
+};
+
+FirmwareImages largeFile()
+{
+    FirmwareImages images;
+    images.dsp = filler(262139, 1);
+    images.mcu = filler(200, 2);
+    images.panel = filler(104, 3);
+    images.file = "DDSP" + images.dsp + filler(5, 4) + "DMCU" + images.mcu + "DPAN" + images.panel;
+    return images;
+}
+
+QString commandsSent(const SimulatedProcessor &processor)
+{
+    QString text;
+    const auto log = processor.requestLog();
+    for (const SimulatedProcessor::LoggedRequest &request : log) {
+        if (request.dataClass == ClassSystem && request.direction == DirectionWrite
+            && isUpgradeCommand(request.channel))
+            text += QChar(request.channel);
+    }
+    return text;
+}
+
+LoadDisplayDlg *overlay()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (auto *found = qobject_cast<LoadDisplayDlg *>(window))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(SimulatedProcessor::AnswerFault)
+
+class TestFirmwareConnection : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void roadEndToEnd();
+    void failureAnywhereEndsWithOneMessage_data();
+    void failureAnywhereEndsWithOneMessage();
+    void reopenAfterTheRestart_data();
+    void reopenAfterTheRestart();
+    void arrivalWhileTheUpgradeIsPreparedIsIgnored();
+    void deviceGoneBeforeTheConnectionOpens();
+    void endOfTheDesktopSession_data();
+    void endOfTheDesktopSession();
+
+private:
+    void connectAndReadOut();
+    // Runs the firmware dialog for the file as the options menu does, up to the firmware
+    // connection; `quick` opens it without its second's delay.
+    void startUpgrade(const QByteArray &file, bool quick = true);
+    bool waitUntilIdle();
+    DeviceConnection *connection() const { return mainWindow->findChild<DeviceConnection *>(); }
+    void shutDown();
+
+    ManualLinkClock *clock = nullptr;
+    SimulatedHidBackend *backend = nullptr;
+    SimulatedProcessor *processor = nullptr;
+    std::unique_ptr<Korrin> mainWindow;
+    std::unique_ptr<UpgradeDlg> dialog;
+    std::unique_ptr<QTemporaryDir> folder;
+    QTimer quickConnect;
+};
+
+void TestFirmwareConnection::initTestCase()
+{
+    applyTheme(currentThemeId);
+}
+
+void TestFirmwareConnection::init()
+{
+    clock = new ManualLinkClock;
+    setLinkClock(clock);
+    backend = new SimulatedHidBackend;
+    setHidBackend(backend);
+    processor = &backend->addProcessor(processorPath);
+    resetDeviceModel();
+    currentDevicePath.clear();
+    upgradeMode = 0;
+    upgradeSession = 0;
+    currentUpgradeCommand = 0;
+    upgradeDevicePaths.clear();
+    language = 2;
+    {
+        QMutexLocker locker(&commLock);
+        clearFrameQueues();
+    }
+    folder = std::make_unique<QTemporaryDir>();
+    mainWindow = std::make_unique<Korrin>();
+    mainWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mainWindow.get()));
+}
+
+void TestFirmwareConnection::shutDown()
+{
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    qApp->exec();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void TestFirmwareConnection::cleanup()
+{
+    quickConnect.stop();
+    quickConnect.disconnect();
+    dialog.reset();
+    shutDown();
+    mainWindow.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    setHidBackend(nullptr);
+    setLinkClock(nullptr);
+    delete backend;
+    delete clock;
+    backend = nullptr;
+    processor = nullptr;
+    clock = nullptr;
+}
+
+void TestFirmwareConnection::connectAndReadOut()
+{
+    QTimer fadeFinisher;
+    fadeFinisher.setInterval(1);
+    connect(&fadeFinisher, &QTimer::timeout, [] {
+        const auto fades = overlay()->findChildren<QPropertyAnimation *>();
+        for (QPropertyAnimation *fade : fades)
+            fade->setCurrentTime(fade->duration());
+    });
+    fadeFinisher.start();
+    QMetaObject::invokeMethod(mainWindow.get(), "SLOT_AutoConnectUSB");
+    QTRY_VERIFY(!mainWindow->findChild<QLabel *>(QStringLiteral("QLabel_CurEffName"))->text().isEmpty());
+    QTRY_VERIFY(overlay()->isHidden());
+}
+
+void TestFirmwareConnection::startUpgrade(const QByteArray &file, bool quick)
+{
+    const QString path = folder->filePath(QStringLiteral("firmware.bin"));
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(file);
+    out.close();
+    lastFirmwareFile = path;
+
+    if (quick) {
+        // The second between the progress window and the connection, cut short.
+        auto *delay = connection()->findChild<QTimer *>(QStringLiteral("firmwareConnectTimer"));
+        QVERIFY(delay);
+        quickConnect.setInterval(1);
+        connect(&quickConnect, &QTimer::timeout, delay, [delay] {
+            if (delay->isActive() && delay->interval() > 0)
+                delay->start(0);
+        });
+        quickConnect.start();
+    }
+
+    dialog = std::make_unique<UpgradeDlg>();
+    // As the options menu does: queued, the dialog closed a second later, and the progress
+    // window run by the main window.
+    connect(dialog.get(), &UpgradeDlg::openProcess, mainWindow.get(), [this] {
+        QPointer<UpgradeDlg> shown = dialog.get();
+        QTimer::singleShot(1000, [shown] {
+            if (shown)
+                shown->close();
+        });
+        mainWindowInstance->showUpgradeProgress();
+    }, Qt::QueuedConnection);
+    dialog->show();
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("QButton_Upgrade")), Qt::LeftButton);
+}
+
+bool TestFirmwareConnection::waitUntilIdle()
+{
+    const bool idle = QTest::qWaitFor([this] {
+        return !deviceConnected && !connection()->upgradeProgress() && upgradeSession == 0;
+    }, 60000);
+    if (!idle)
+        qWarning("still connected %d, progress window %p, session %d, mode %d, command %d",
+                 int(deviceConnected), static_cast<void *>(connection()->upgradeProgress()),
+                 upgradeSession.load(), upgradeMode.load(), currentUpgradeCommand.load());
+    return idle;
+}
+
+void TestFirmwareConnection::roadEndToEnd()
+{
+    connectAndReadOut();
+    const FirmwareImages images = largeFile();
+
+    // What the user sees of the transfer, laid over the main window.
+    bool shownModal = false;
+    bool grabbed = false;
+    QStringList texts;
+    QTimer watch;
+    watch.setInterval(2);
+    connect(&watch, &QTimer::timeout, [&] {
+        UpgradeProcessDlg *progress = connection()->upgradeProgress();
+        if (!progress || !progress->isVisible())
+            return;
+        shownModal = shownModal || QApplication::activeModalWidget() == progress;
+        const QString text = progress->findChild<QLabel *>(QStringLiteral("Qlabel_Upgrade_Text"))->text();
+        if (texts.isEmpty() || texts.last() != text)
+            texts << text;
+        auto *bar = progress->findChild<QProgressBar *>(QStringLiteral("QUpgrade_Bar"));
+        if (!grabbed && bar->maximum() > 0 && bar->value() > 3000) {
+            grabbed = true;
+            QPixmap picture = mainWindow->grab();
+            QPainter painter(&picture);
+            painter.drawPixmap(progress->geometry().topLeft() - mainWindow->geometry().topLeft(), progress->grab());
+            painter.end();
+            picture.save(outputPath(QStringLiteral("firmware-transfer.png")));
+        }
+    });
+    watch.start();
+
+    BoxRecorder recorder;
+    startUpgrade(images.file, false);
+    QVERIFY(waitUntilIdle());
+    QTRY_COMPARE(recorder.boxes.size(), 1);
+    QCOMPARE(recorder.boxes[0].text, QStringLiteral("固件更新完成！"));
+    QCOMPARE(recorder.boxes[0].title, QStringLiteral("固件更新成功"));
+    QCOMPARE(recorder.boxes[0].autoCloseMs, 0);
+
+    // Byte for byte, with the frames and paddings of each part.
+    QCOMPARE(commandsSent(*processor), QStringLiteral("6612223" "6:") + QString(5958, QLatin1Char(';'))
+                                           + QStringLiteral("7" "88888" "9"));
+    QCOMPARE(processor->receivedPanel(), images.panel + QByteArray(44, char(0xFF)));
+    QCOMPARE(processor->receivedMcu(), images.mcu + QByteArray(44, char(0xFF)));
+    QCOMPARE(processor->receivedDsp(), images.dsp + QByteArray(13, '\0'));
+    QVERIFY(processor->connectPulseReports() >= 900);
+    QCOMPARE(processor->rejectedFrames(), 0);
+    QCOMPARE(backend->openCount(processorPath), 2 + 3);
+
+    QVERIFY(shownModal);
+    QVERIFY(grabbed);
+    QVERIFY(texts.contains(QStringLiteral("固件升级中，当前进度：连接Usb")));
+    QVERIFY(texts.last().endsWith(QStringLiteral("%")));
+    QCOMPARE(upgradeMode.load(), 0);
+    QVERIFY(!backend->isOpen(processorPath));
+    QTRY_VERIFY(!dialog->isVisible());
+
+    // And the editor connects as before.
+    connectAndReadOut();
+    QVERIFY(deviceConnected);
+    QCOMPARE(recorder.boxes.size(), 1);
+}
+
+void TestFirmwareConnection::failureAnywhereEndsWithOneMessage_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<int>("skip");
+    QTest::addColumn<SimulatedProcessor::AnswerFault>("fault");
+    using Fault = SimulatedProcessor::AnswerFault;
+    QTest::newRow("'6', refused") << int('6') << 0 << Fault::Refuse;
+    QTest::newRow("'6' of the DSP part, no echo") << int('6') << 2 << Fault::Silent;
+    QTest::newRow("'1', wrong echo") << int('1') << 0 << Fault::WrongEcho;
+    QTest::newRow("'2', broken echo") << int('2') << 1 << Fault::CorruptCheck;
+    QTest::newRow("'3', refused") << int('3') << 0 << Fault::Refuse;
+    QTest::newRow("':', no echo") << int(':') << 0 << Fault::Silent;
+    QTest::newRow("';', refused") << int(';') << 10 << Fault::Refuse;
+    QTest::newRow("'7', wrong echo") << int('7') << 0 << Fault::WrongEcho;
+    QTest::newRow("'8', no echo") << int('8') << 3 << Fault::Silent;
+    QTest::newRow("'9', refused") << int('9') << 0 << Fault::Refuse;
+}
+
+void TestFirmwareConnection::failureAnywhereEndsWithOneMessage()
+{
+    QFETCH(int, command);
+    QFETCH(int, skip);
+    QFETCH(SimulatedProcessor::AnswerFault, fault);
+    processor->injectFirmwareFault(command, fault, skip);
+    BoxRecorder recorder;
+    startUpgrade(largeFile().file);
+    QVERIFY(waitUntilIdle());
+    QTRY_COMPARE(recorder.boxes.size(), 1);
+    QCOMPARE(recorder.boxes[0].text, QStringLiteral("固件更新失败"));
+    QCOMPARE(recorder.boxes[0].title, QStringLiteral("固件更新失败"));
+    QCOMPARE(recorder.boxes[0].autoCloseMs, 0);
+    QVERIFY(commandsSent(*processor).endsWith(QChar(command)));
+    QCOMPARE(upgradeMode.load(), 0);
+    QCOMPARE(currentUpgradeCommand.load(), 0);
+    QVERIFY(!backend->isOpen(processorPath));
+
+    // Nothing more is sent and nothing more is said.
+    const QString sent = commandsSent(*processor);
+    clock->advanceUs(20000000);
+    QTest::qWait(30);
+    QCOMPARE(commandsSent(*processor), sent);
+    QCOMPARE(recorder.boxes.size(), 1);
+}
+
+void TestFirmwareConnection::reopenAfterTheRestart_data()
+{
+    QTest::addColumn<int>("vendor");
+    QTest::addColumn<int>("product");
+    QTest::addColumn<int>("release");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("the loader's own release number") << 0x0483 << 0x5750 << 0x0100 << QStringLiteral("固件更新完成！");
+    QTest::newRow("another device on the port") << 0x046D << 0xC31C << 0x0110
+                                               << QStringLiteral("固件更新失败\n找到的设备：046d:c31c rev 0110");
+}
+
+void TestFirmwareConnection::reopenAfterTheRestart()
+{
+    QFETCH(int, vendor);
+    QFETCH(int, product);
+    QFETCH(int, release);
+    QFETCH(QString, text);
+    backend->setLoaderIdentity(processorPath, HidDeviceId { quint16(vendor), quint16(product), quint16(release) });
+    BoxRecorder recorder;
+    // A small file: an MCU part and a panel part.
+    startUpgrade("DMCU" + filler(96, 1) + "DPAN" + filler(60, 2));
+    QVERIFY(waitUntilIdle());
+    QTRY_COMPARE(recorder.boxes.size(), 1);
+    QCOMPARE(recorder.boxes[0].text, text);
+    if (text.startsWith(QStringLiteral("固件更新失败")))
+        QCOMPARE(commandsSent(*processor), QStringLiteral("6"));
+}
+
+// A device that arrives while the upgrade is prepared (the connection ended, the firmware connection
+// not yet open) is left alone.
+void TestFirmwareConnection::arrivalWhileTheUpgradeIsPreparedIsIgnored()
+{
+    backend->addProcessor(secondPath);
+    backend->unplug(secondPath);
+    connectAndReadOut();
+    BoxRecorder recorder;
+    auto *delay = connection()->findChild<QTimer *>(QStringLiteral("firmwareConnectTimer"));
+    bool arrivedInTime = false;
+    QTimer plugIn;
+    plugIn.setInterval(1);
+    connect(&plugIn, &QTimer::timeout, [&] {
+        if (!delay->isActive())
+            return;
+        plugIn.stop();
+        arrivedInTime = !deviceConnected;
+        backend->plug(secondPath);
+    });
+    plugIn.start();
+    startUpgrade("DMCU" + filler(96, 1), false);
+    QVERIFY(waitUntilIdle());
+    QVERIFY(arrivedInTime);
+    QTRY_COMPARE(recorder.boxes.size(), 1);
+    QCOMPARE(recorder.boxes[0].text, QStringLiteral("固件更新完成！"));
+    QCOMPARE(backend->openCount(secondPath), 0);
+    QCOMPARE(upgradeDevicePaths, QStringList { processorPath });
+}
+
+void TestFirmwareConnection::deviceGoneBeforeTheConnectionOpens()
+{
+    BoxRecorder recorder;
+    auto *delay = connection()->findChild<QTimer *>(QStringLiteral("firmwareConnectTimer"));
+    QTimer pull;
+    pull.setInterval(1);
+    connect(&pull, &QTimer::timeout, [&] {
+        if (!delay->isActive())
+            return;
+        pull.stop();
+        backend->unplug(processorPath);
+    });
+    pull.start();
+    startUpgrade("DMCU" + filler(96, 1), false);
+    QVERIFY(waitUntilIdle());
+    QTRY_COMPARE(recorder.boxes.size(), 1);
+    QCOMPARE(recorder.boxes[0].text, QStringLiteral("固件更新失败"));
+    QCOMPARE(commandsSent(*processor), QString());
+    QVERIFY(!connection()->upgradeProgress());
+}
+
+void TestFirmwareConnection::endOfTheDesktopSession_data()
+{
+    QTest::addColumn<bool>("mayTellUser");
+    QTest::newRow("the session lets the user be told") << true;
+    QTest::newRow("it does not") << false;
+}
+
+// The session's end closes every window, the modal progress window too: the transfer stops after
+// the frame under way, and the user is told that the firmware is incomplete.
+void TestFirmwareConnection::endOfTheDesktopSession()
+{
+    QFETCH(bool, mayTellUser);
+    BoxRecorder recorder;
+    int sentAtTheEnd = -1;
+    QTimer sessionEnd;
+    sessionEnd.setInterval(1);
+    connect(&sessionEnd, &QTimer::timeout, [&] {
+        // Well into the DSP part as the window has seen it, the processor's return from its last
+        // restart included.
+        UpgradeProcessDlg *progress = connection()->upgradeProgress();
+        if (!progress || progress->findChild<QProgressBar *>()->value() < 200)
+            return;
+        sessionEnd.stop();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+            "^The firmware update was stopped by the end of the desktop session after \\d+ answered frames")));
+        connection()->stopFirmwareForSessionEnd(mayTellUser);
+        sentAtTheEnd = commandsSent(*processor).size();
+    });
+    sessionEnd.start();
+    startUpgrade(largeFile().file);
+    QVERIFY(waitUntilIdle());
+    QVERIFY(sentAtTheEnd > 0);
+    if (mayTellUser) {
+        QTRY_COMPARE(recorder.boxes.size(), 1);
+        QCOMPARE(recorder.boxes[0].text,
+                 QStringLiteral("固件更新失败\n桌面会话结束，固件更新已中止，处理器固件不完整。"));
+    }
+    clock->advanceUs(20000000);
+    QTest::qWait(30);
+    // Nothing went out after the stop, and only whole frames before it.
+    QCOMPARE(commandsSent(*processor).size(), sentAtTheEnd);
+    QCOMPARE(processor->rejectedFrames(), 0);
+    QCOMPARE(recorder.boxes.size(), mayTellUser ? 1 : 0);
+    QCOMPARE(upgradeMode.load(), 0);
+}
+
+QTEST_MAIN(TestFirmwareConnection)
+#include "tst_firmwareconnection.moc"
