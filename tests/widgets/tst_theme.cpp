@@ -1,5 +1,7 @@
 #include "dialogs/advdlg.h"
 #include "dialogs/defaultsourcedlg.h"
+#include "dialogs/upgradedlg.h"
+#include "dialogs/upgradeprocessdlg.h"
 #include "model/devicemodel.h"
 #include "widgets/comboxbtn.h"
 #include "widgets/menulinefilter.h"
@@ -259,6 +261,8 @@ void TestTheme::dialogBackgrounds_data()
     QTest::newRow("message box") << "QMsgBox" << QRgb(0x343533);
     QTest::newRow("advanced dialog") << "AdvDlg" << QRgb(0x343533);
     QTest::newRow("power-on source dialog") << "DefaultSourceDlg" << QRgb(0x393938);
+    QTest::newRow("firmware dialog") << "UpgradeDlg" << QRgb(0x343533);
+    QTest::newRow("firmware progress window") << "UpgradeProcessDlg" << QRgb(0x101010);
 }
 
 void TestTheme::dialogBackgrounds()
@@ -272,10 +276,16 @@ void TestTheme::dialogBackgrounds()
                                  MsgBoxButtons::OkOnly, 0));
     else if (window == QLatin1String("AdvDlg"))
         dialog.reset(new AdvDlg(nullptr));
-    else
+    else if (window == QLatin1String("DefaultSourceDlg"))
         dialog.reset(new DefaultSourceDlg(nullptr));
+    else if (window == QLatin1String("UpgradeDlg"))
+        dialog.reset(new UpgradeDlg(nullptr));
+    else
+        dialog.reset(new UpgradeProcessDlg(nullptr));
     // A corner no control covers.
     QCOMPARE(pixelAt(*dialog, QPoint(2, dialog->height() - 3)), background);
+    if (window == QLatin1String("UpgradeProcessDlg"))
+        QCOMPARE(pixelAt(*dialog, QPoint(0, 0)), QRgb(0xffffff));
 }
 
 void TestTheme::boxedFieldKeepsItsBackgroundAfterFocus()

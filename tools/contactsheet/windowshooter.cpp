@@ -9,7 +9,7 @@
 #include <cstdio>
 
 bool WindowShooter::shoot(const QString &name, const Opener &open, const Finder &find,
-                          const Closer &close, int settleMs)
+                          const Closer &close, const Preparer &prepare, int settleMs)
 {
     bool done = false;
     QElapsedTimer visibleFor;
@@ -22,8 +22,11 @@ bool WindowShooter::shoot(const QString &name, const Opener &open, const Finder 
             visibleFor.invalidate();
             return;
         }
-        if (!visibleFor.isValid())
+        if (!visibleFor.isValid()) {
             visibleFor.start();
+            if (prepare)
+                prepare(window);
+        }
         if (visibleFor.elapsed() < settleMs)
             return;
         poll.stop();
@@ -33,8 +36,12 @@ bool WindowShooter::shoot(const QString &name, const Opener &open, const Finder 
             close(window);
     });
     poll.start();
-    QTimer::singleShot(0, open);
-    const bool shown = waitFor([&] { return done; });
+    // Now and then a menu under Xvfb closes again at once; it is opened once more then.
+    bool shown = false;
+    for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+        QTimer::singleShot(0, open);
+        shown = waitFor([&] { return done; }, 4000);
+    }
     poll.stop();
     if (!shown)
         std::fprintf(stderr, "contact sheet: %s did not show\n", qPrintable(name));
@@ -101,4 +108,10 @@ void WindowShooter::rejectWindow(QWidget *window)
 void WindowShooter::closeWindow(QWidget *window)
 {
     window->close();
+}
+
+void WindowShooter::closePopups(QWidget *)
+{
+    for (int i = 0; i < 8 && QApplication::activePopupWidget(); ++i)
+        QApplication::activePopupWidget()->close();
 }

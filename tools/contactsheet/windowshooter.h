@@ -18,11 +18,14 @@ public:
     using Opener = std::function<void()>;
     using Finder = std::function<QWidget *()>;
     using Closer = std::function<void(QWidget *)>;
+    using Preparer = std::function<void(QWidget *)>;
 
-    // The window the finder returns is grabbed `settleMs` after it showed, then handed to the
-    // closer (none leaves it open). Returns false when it did not show within ten seconds.
+    // The window the finder returns is prepared once it shows (an item under the pointer, a
+    // focused field), grabbed `settleMs` later and handed to the closer (none leaves it open).
+    // Returns false when it did not show after three tries.
     bool shoot(const QString &name, const Opener &open, const Finder &find,
-               const Closer &close = rejectWindow, int settleMs = 250);
+               const Closer &close = rejectWindow, const Preparer &prepare = nullptr,
+               int settleMs = 250);
     // Grabs a window that is already shown.
     void grab(const QString &name, QWidget *window);
 
@@ -36,6 +39,8 @@ public:
     static QWidget *activeModal();
     static void rejectWindow(QWidget *window);
     static void closeWindow(QWidget *window);
+    // Every open menu and list, sub-menus and the menus they belong to.
+    static void closePopups(QWidget *);
 
     const QList<QPair<QString, QImage>> &shots() const { return taken; }
     void clear() { taken.clear(); }
