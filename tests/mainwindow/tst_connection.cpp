@@ -13,6 +13,7 @@
 #include "../widgets/virtualtimeline.h"
 #include "gatedlinkclock.h"
 #include "msgboxanswer.h"
+#include "simulatedsession.h"
 
 #include "link/datacommunication.h"
 #include "link/deviceframe.h"
@@ -168,16 +169,7 @@ void TestConnection::initTestCase()
 
 void TestConnection::init()
 {
-    clock = new GatedLinkClock;
-    setLinkClock(clock);
-    backend = new SimulatedHidBackend;
-    setHidBackend(backend);
-    processor = &backend->addProcessor(processorPath);
-    resetDeviceModel();
-    currentDevicePath.clear();
-    upgradeMode = 0;
-    upgradeSession = 0;
-    currentUpgradeCommand = 0;
+    processor = &startSimulatedSession(clock, backend, processorPath);
     language = 2;
     {
         QMutexLocker locker(&commLock);
@@ -191,9 +183,7 @@ void TestConnection::init()
 // The program's own way out: the worker is stopped and joined, the device closed.
 void TestConnection::shutDown()
 {
-    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-    qApp->exec();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    runExitPath();
 }
 
 void TestConnection::cleanup()

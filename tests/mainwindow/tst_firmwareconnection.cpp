@@ -10,6 +10,7 @@
 #include "mainwindow/shell/korrin.h"
 #include "widgets/theme.h"
 #include "msgboxanswer.h"
+#include "simulatedsession.h"
 
 #include "link/deviceframe.h"
 #include "link/framequeue.h"
@@ -168,9 +169,7 @@ void TestFirmwareConnection::init()
 
 void TestFirmwareConnection::shutDown()
 {
-    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-    qApp->exec();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    runExitPath();
 }
 
 void TestFirmwareConnection::cleanup()

@@ -20,6 +20,7 @@
 #include "fakemainwindow.h"
 #include "gatedlinkclock.h"
 #include "msgboxanswer.h"
+#include "simulatedsession.h"
 
 #include <QAction>
 #include <QApplication>
@@ -166,16 +167,7 @@ void TestOptionsMenuBtn::initTestCase()
 
 void TestOptionsMenuBtn::init()
 {
-    clock = new GatedLinkClock;
-    setLinkClock(clock);
-    backend = new SimulatedHidBackend;
-    setHidBackend(backend);
-    processor = &backend->addProcessor(processorPath);
-    resetDeviceModel();
-    currentDevicePath.clear();
-    upgradeMode = 0;
-    upgradeSession = 0;
-    currentUpgradeCommand = 0;
+    processor = &startSimulatedSession(clock, backend, processorPath);
     {
         QMutexLocker locker(&commLock);
         clearFrameQueues();
@@ -202,9 +194,7 @@ void TestOptionsMenuBtn::init()
 
 void TestOptionsMenuBtn::shutDown()
 {
-    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-    qApp->exec();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    runExitPath();
 }
 
 void TestOptionsMenuBtn::cleanup()

@@ -19,6 +19,7 @@
 #include "filedialoganswer.h"
 #include "gatedlinkclock.h"
 #include "msgboxanswer.h"
+#include "simulatedsession.h"
 
 #include <QAction>
 #include <QApplication>
@@ -209,16 +210,7 @@ void TestPresetFileBtn::initTestCase()
 
 void TestPresetFileBtn::init()
 {
-    clock = new GatedLinkClock;
-    setLinkClock(clock);
-    backend = new SimulatedHidBackend;
-    setHidBackend(backend);
-    processor = &backend->addProcessor(processorPath);
-    resetDeviceModel();
-    currentDevicePath.clear();
-    upgradeMode = 0;
-    upgradeSession = 0;
-    currentUpgradeCommand = 0;
+    processor = &startSimulatedSession(clock, backend, processorPath);
     language = 2;
     {
         QMutexLocker locker(&commLock);
@@ -251,9 +243,7 @@ void TestPresetFileBtn::init()
 
 void TestPresetFileBtn::shutDown()
 {
-    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-    qApp->exec();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    runExitPath();
 }
 
 void TestPresetFileBtn::cleanup()
