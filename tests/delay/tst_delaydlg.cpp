@@ -238,6 +238,8 @@ void TestDelayDlg::bindsTheTypesInUse_data()
                                              << QVector<int>{ 7 };
     QTest::newRow("types out of range show nothing") << QVector<int>{ 0, 32, 1, 255, 2, 9 } << 2
                                                      << QVector<int>{ 9, 2 } << QVector<int>{ 9 };
+    QTest::newRow("the first and the last type") << QVector<int>{ 4, 31, 6, 1 } << 4
+                                                 << QVector<int>{ 31, 4, 1, 6 } << QVector<int>{ 31 };
     QTest::newRow("a duplicate stands for the higher channel")
         << QVector<int>{ 2, 14, 11, 14, 5, 1 } << 5 << QVector<int>{ 14, 11, 1, 5 } << QVector<int>{ 1 };
     QTest::newRow("duplicate, lower one current") << QVector<int>{ 2, 14, 11, 14 } << 2

@@ -522,8 +522,10 @@ void TestNewDelayDlg::resetEndsGroupsOnly()
     QFETCH(QByteArray, answer);
     QFETCH(bool, reset);
     currentOutputChannel = 1;
-    delayGroups[1] = delayGroups[2] = 1;
-    delayGroups[8] = 4;
+    // The first and the last row take part, so the pass has to cover every row.
+    delayGroups[0] = delayGroups[1] = delayGroups[2] = 1;
+    delayGroups[8] = delayGroups[15] = 4;
+    const QVector<int> groups(std::begin(delayGroups), std::end(delayGroups));
     setDelay(2, 77);
     {
         QMutexLocker locker(&commLock);
@@ -533,8 +535,8 @@ void TestNewDelayDlg::resetEndsGroupsOnly()
     MsgBoxAnswerer answerer(clickButton(answer.constData()));
     child<QPushButton>(&dialog, "QBtn_Reset_Link")->click();
     QCOMPARE(answerer.texts, QStringList{ "是否重置延时联调设置？" });
-    QCOMPARE(delayGroups[1], reset ? 0 : 1);
-    QCOMPARE(delayGroups[8], reset ? 0 : 4);
+    QCOMPARE(QVector<int>(std::begin(delayGroups), std::end(delayGroups)),
+             reset ? QVector<int>(NewDelayDlg::rowCount, 0) : groups);
     QCOMPARE(delayOf(2), 77);
     QCOMPARE(onOf(8), 0);
     verifyHighlight(dialog);

@@ -1,16 +1,22 @@
 // The main window's channel commands: the EQ bypass, reset and PEQ/GEQ switch over the current
 // channel and its link group, the channel-type reset, the channel choice and the curve selector.
 
+#include "mainwindow/channel/ch_outroute.h"
 #include "mainwindow/eq/channel_linedlg.h"
+#include "mainwindow/eq/outeqcontrols.h"
 #include "mainwindow/shell/korrin.h"
 #include "model/devicemodel.h"
 #include "widgets/mypushbutton.h"
+#include "widgets/numlabel.h"
+#include "widgets/numspin.h"
 #include "widgets/theme.h"
 #include "msgboxanswer.h"
 
+#include <QApplication>
 #include <QMutexLocker>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -61,7 +67,8 @@ private slots:
     void eqModeSwitch();
     void channelTypeReset_data();
     void channelTypeReset();
-    void choosingAChannelKeepsTheBand();
+    void choosingAChannel_data();
+    void choosingAChannel();
     void curveToggles();
 
 private:
@@ -69,6 +76,9 @@ private:
     {
         return window->findChild<myPushButton *>(QLatin1String(name));
     }
+    OutEQControls *column(int band) const;
+    CH_OutRoute *strip(int channel) const;
+    void showWithKeyFilter();
 
     std::unique_ptr<Korrin> window;
 };
@@ -87,20 +97,51 @@ void TestChannelCommands::init()
 
 void TestChannelCommands::cleanup()
 {
+    qApp->removeEventFilter(window.get());
     window.reset();
+}
+
+OutEQControls *TestChannelCommands::column(int band) const
+{
+    const auto columns = window->findChildren<OutEQControls *>();
+    const auto found = std::find_if(columns.begin(), columns.end(),
+                                    [band](OutEQControls *c) { return c->shownBand() == band; });
+    return found == columns.end() ? nullptr : *found;
+}
+
+CH_OutRoute *TestChannelCommands::strip(int channel) const
+{
+    const auto strips = window->findChildren<CH_OutRoute *>();
+    const auto found = std::find_if(strips.begin(), strips.end(),
+                                    [channel](CH_OutRoute *s) { return s->outputChannel() == channel; });
+    return found == strips.end() ? nullptr : *found;
+}
+
+// The window as the program runs it: shown, active and filtering every key of the application.
+void TestChannelCommands::showWithKeyFilter()
+{
+    qApp->installEventFilter(window.get());
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
 }
 
 void TestChannelCommands::bypassThenRestore_data()
 {
     QTest::addColumn<bool>("linked");
-    QTest::newRow("alone") << false;
-    QTest::newRow("with its link group") << true;
+    QTest::addColumn<bool>("away"); // another channel chosen between bypass and restore
+    QTest::newRow("alone") << false << false;
+    QTest::newRow("with its link group") << true << false;
+    // The refresh of a channel choice finds only flat gains; the saved ones still allow the restore.
+    QTest::newRow("alone, another channel chosen in between") << false << true;
+    QTest::newRow("with its link group, another channel chosen in between") << true << true;
 }
 
 // A partner ends up with the current channel's gains both times, whatever it carried before.
 void TestChannelCommands::bypassThenRestore()
 {
     QFETCH(bool, linked);
+    QFETCH(bool, away);
     setGains(0, 560);
     setGains(2, 640);
     if (linked)
@@ -117,8 +158,14 @@ void TestChannelCommands::bypassThenRestore()
     QCOMPARE(gainsOf(bypassAllImage, 0), tuned);
     QCOMPARE(gainsOf(workingImage, 2), linked ? flatGains() : partnerBefore);
     QVERIFY(!button("QBtn_EQ_Bypass")->selectState());
+    if (away) {
+        window->selectOutputChannel(5);
+        window->selectOutputChannel(0);
+        QVERIFY(!button("QBtn_EQ_Bypass")->selectState());
+    }
 
     QTest::mouseClick(button("QBtn_EQ_Bypass"), Qt::LeftButton);
+    QCOMPARE(yes.texts.size(), 2);
     QCOMPARE(yes.texts.last(), QStringLiteral("是否恢复所有均衡?"));
     QCOMPARE(gainsOf(workingImage, 0), tuned);
     QCOMPARE(gainsOf(workingImage, 2), linked ? tuned : partnerBefore);
@@ -167,6 +214,15 @@ void TestChannelCommands::eqModeSwitch()
     QCOMPARE(gainsOf(workingImage, 0), accepted ? gainsOf(defaultImage, 0) : before);
     if (accepted)
         QCOMPARE(gainsOf(workingImage, 3), gainsOf(defaultImage, 3));
+
+    // The keys walk the mode the channel is in: the gains alone in GEQ, the band rows in PEQ.
+    // Either way Right from band 1's gain reaches band 2's gain.
+    showWithKeyFilter();
+    NumSpin *firstGain = column(0)->focusFields(false)[2];
+    firstGain->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(firstGain->hasFocus());
+    QTest::keyClick(firstGain, Qt::Key_Right);
+    QCOMPARE(QApplication::focusWidget(), column(1)->focusFields(false)[2]);
 }
 
 void TestChannelCommands::channelTypeReset_data()
@@ -211,12 +267,42 @@ void TestChannelCommands::channelTypeReset()
         QCOMPARE(int(workingImage.outputs[5].hpfFrequency), int(expected.outputs[5].hpfFrequency));
 }
 
-void TestChannelCommands::choosingAChannelKeepsTheBand()
+void TestChannelCommands::choosingAChannel_data()
 {
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QVector<int>>("selected"); // the strips shown selected afterwards
+    // Channels 1, 4 and 9 form link group 2, channels 6 and 12 link group 3.
+    QTest::newRow("out of a link group") << 4 << 0 << QVector<int>{ 0 };
+    QTest::newRow("into a link group") << 0 << 9 << QVector<int>{ 1, 4, 9 };
+    QTest::newRow("from one link group to another") << 1 << 12 << QVector<int>{ 6, 12 };
+    QTest::newRow("within a link group") << 9 << 4 << QVector<int>{ 1, 4, 9 };
+}
+
+// The current strip and its link partners are selected, nothing else; the band stays current,
+// but no column is highlighted until the next band edit.
+void TestChannelCommands::choosingAChannel()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QVector<int>, selected);
+    link({ 1, 4, 9 }, 2);
+    link({ 6, 12 }, 3);
+    window->selectOutputChannel(from);
     currentEqBand = 7;
-    window->selectOutputChannel(4);
-    QCOMPARE(currentOutputChannel, 4);
+    column(7)->setHighlighted(true);
+
+    window->selectOutputChannel(to);
+    QCOMPARE(currentOutputChannel, to);
     QCOMPARE(currentEqBand, 7);
+    for (int i = 0; i < outputChannelCount; ++i) {
+        const bool shown = strip(i)->findChild<myPushButton *>(QStringLiteral("QButton_CH"))->selectState();
+        QVERIFY2(shown == selected.contains(i), qPrintable(QStringLiteral("strip %1").arg(i + 1)));
+    }
+    for (int band = 0; band < outputBandCount; ++band) {
+        const QString style = column(band)->findChild<NumLabel *>()->styleSheet();
+        QVERIFY2(!style.contains(QLatin1String("#26e617")), qPrintable(QString::number(band)));
+    }
 }
 
 void TestChannelCommands::curveToggles()

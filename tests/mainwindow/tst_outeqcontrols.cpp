@@ -23,6 +23,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -172,6 +173,8 @@ private slots:
     void grabColumns();
 
     void windowKeepsGraphAndColumnsInStep();
+    void windowFollowsABandEdit_data();
+    void windowFollowsABandEdit();
 
 private:
     std::unique_ptr<FakeMainWindow> fake;
@@ -259,6 +262,8 @@ void TestOutEQControls::frequencyEdit_data()
     QTest::newRow("new frequency") << 5 << 0 << "1500" << true;
     QTest::newRow("band 30 of type 3") << 30 << 3 << "15000" << true;
     QTest::newRow("band 30 of type 3, its default frequency") << 30 << 3 << "default" << false;
+    // Band 30 drops any type on a frequency edit, not type 3 alone.
+    QTest::newRow("band 30 of type 1") << 30 << 1 << "15000" << true;
     QTest::newRow("band 12 of type 3, its default frequency") << 12 << 3 << "default" << false;
     // The column showed the default, so the stored frequency typed in is a change.
     QTest::newRow("band 12 of type 3, its stored frequency") << 12 << 3 << "1010" << true;
@@ -633,6 +638,64 @@ void TestOutEQControls::windowKeepsGraphAndColumnsInStep()
     QCOMPARE(graph->currentPoint(), 20);
     const QImage picture = window.grab().toImage();
     QVERIFY(picture.save(outputPath(QStringLiteral("outeqcontrols-window-tuned.png"))));
+}
+
+void TestOutEQControls::windowFollowsABandEdit_data()
+{
+    QTest::addColumn<int>("band");
+    QTest::addColumn<bool>("onTheGraph"); // dragged on the graph, else typed into its column
+    QTest::newRow("band 1 in its column") << 0 << false;
+    QTest::newRow("band 31 in its column") << 30 << false;
+    QTest::newRow("band 11 on the graph") << 10 << true;
+    QTest::newRow("band 31 on the graph") << 30 << true;
+}
+
+// Every band edit, the last band's too, re-evaluates the bypass, updates the side the edit did not
+// come from and moves the highlight to the band's column.
+void TestOutEQControls::windowFollowsABandEdit()
+{
+    QFETCH(int, band);
+    QFETCH(bool, onTheGraph);
+    fake.reset();
+    linkGroups[0] = linkGroups[partnerChannel] = 0;
+    currentEqBand = 5;
+    Korrin window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *graph = window.findChild<CDovStatic *>();
+    auto *bypassAll = window.findChild<myPushButton *>(QStringLiteral("QBtn_EQ_Bypass"));
+    QVERIFY(!bypassAll->selectState());
+    const auto columns = window.findChildren<OutEQControls *>();
+    const auto columnOf = [&columns](int b) {
+        return *std::find_if(columns.begin(), columns.end(),
+                             [b](OutEQControls *c) { return c->shownBand() == b; });
+    };
+    const auto highlighted = [&columnOf](int b) {
+        return columnOf(b)->findChild<NumLabel *>()->styleSheet().contains(QLatin1String("#26e617"));
+    };
+    columnOf(5)->setHighlighted(true);
+    NumSpin *gain = columnOf(band)->findChild<NumSpin *>(QStringLiteral("QSpin_EQDB"));
+
+    if (onTheGraph) {
+        // 3 dB up: the plot has 176 rows for 24 dB.
+        const QPoint from = centreOf(graph->curveModel().pointRects[band]);
+        const QPoint to = from - QPoint(0, 22);
+        sendMouse(graph, QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
+        sendMouse(graph, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        sendMouse(graph, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+        sendMouse(graph, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    } else {
+        type(gain, QStringLiteral("3.0"));
+    }
+    QCOMPARE(int(bandAt(0, band).gain), 630);
+    QCOMPARE(graph->curveModel().bandGain[band], 630);
+    QCOMPARE(graph->currentPoint(), band);
+    QCOMPARE(gain->text(), QStringLiteral("3.0"));
+    QCOMPARE(columnOf(band)->findChild<PixmapSlider *>()->sliderValue(), 630);
+    QVERIFY(bypassAll->selectState());
+    QCOMPARE(currentEqBand, band);
+    QVERIFY(highlighted(band));
+    QVERIFY(!highlighted(5));
 }
 
 QTEST_MAIN(TestOutEQControls)
