@@ -20,7 +20,6 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -87,21 +86,6 @@ PresetImage clearedScene(const PresetImage &before)
 bool sameChannels(const PresetImage &a, const PresetImage &b)
 {
     return std::memcmp(a.outputs, b.outputs, sizeof a.outputs) == 0;
-}
-
-int statusPolls(const SimulatedProcessor &processor)
-{
-    const auto log = processor.requestLog();
-    return int(std::count_if(log.begin(), log.end(), [](const SimulatedProcessor::LoggedRequest &r) {
-        return r.direction == DirectionRead && r.dataClass == ClassSystem && r.channel == SystemStatus;
-    }));
-}
-
-// Waits until the change detection has found nothing more to send: two status polls after now.
-void waitUntilIdle(const SimulatedProcessor &processor)
-{
-    const int polls = statusPolls(processor);
-    QTRY_VERIFY_WITH_TIMEOUT(statusPolls(processor) >= polls + 2, 10000);
 }
 
 QVector<SimulatedProcessor::LoggedRequest> writesSince(const SimulatedProcessor &processor, int from)
@@ -483,7 +467,7 @@ void TestEncryPwdDlg::lockUnlockAndClearAtTheProcessor()
     onDevice.outputs[2].gain = 345;
     link.processor->setScene(onDevice);
     QVERIFY(link.connectAndReadOut());
-    waitUntilIdle(*link.processor);
+    QVERIFY(link.runUntilIdle());
     const auto runDialog = [](const QString &typed, bool skip) {
         EncryPwd_Dlg dialog;
         dialog.show();
@@ -495,7 +479,8 @@ void TestEncryPwdDlg::lockUnlockAndClearAtTheProcessor()
     // Lock: record 36 of every channel, channel 0's with the password; no "Custom".
     int from = link.processor->requestLog().size();
     runDialog(QString::fromLatin1(password), false);
-    waitUntilIdle(*link.processor);
+    QTRY_COMPARE_WITH_TIMEOUT(writesSince(*link.processor, from).size(), outputChannelCount, 10000);
+    QVERIFY(link.runUntilIdle());
     auto writes = writesSince(*link.processor, from);
     QCOMPARE(writes.size(), outputChannelCount);
     for (int ch = 0; ch < outputChannelCount; ++ch) {
@@ -515,7 +500,8 @@ void TestEncryPwdDlg::lockUnlockAndClearAtTheProcessor()
     // Unlock with the same six characters: the markers back to blanks, the password kept.
     from = link.processor->requestLog().size();
     runDialog(QString::fromLatin1(password), false);
-    waitUntilIdle(*link.processor);
+    QTRY_COMPARE_WITH_TIMEOUT(writesSince(*link.processor, from).size(), outputChannelCount, 10000);
+    QVERIFY(link.runUntilIdle());
     writes = writesSince(*link.processor, from);
     QCOMPARE(writes.size(), outputChannelCount);
     QCOMPARE(writes[0].payload, QByteArray("\x20\x20", 2) + password);
@@ -524,12 +510,15 @@ void TestEncryPwdDlg::lockUnlockAndClearAtTheProcessor()
     QCOMPARE(passwordBytes(scene.outputs[0]), password);
 
     // Locked again, then cleared: the cleared scene in one muted transfer, and nothing after it.
+    from = link.processor->requestLog().size();
     runDialog(QString::fromLatin1(password), false);
-    waitUntilIdle(*link.processor);
+    QTRY_COMPARE_WITH_TIMEOUT(writesSince(*link.processor, from).size(), outputChannelCount, 10000);
+    QVERIFY(link.runUntilIdle());
     const PresetImage expected = clearedScene(workingNow());
     from = link.processor->requestLog().size();
     runDialog(QString(), true);
-    waitUntilIdle(*link.processor);
+    QTRY_COMPARE_WITH_TIMEOUT(writesSince(*link.processor, from).size(), 18, 10000);
+    QVERIFY(link.runUntilIdle());
     writes = writesSince(*link.processor, from);
     QCOMPARE(writes.size(), 18);
     QCOMPARE(int(writes.first().channel), int(SystemGateMaster));

@@ -23,7 +23,6 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -108,20 +107,6 @@ WhenShown<SaveDlg> *nameTyper(const QString &name)
     });
 }
 
-int statusPolls(const SimulatedProcessor &processor)
-{
-    const auto log = processor.requestLog();
-    return int(std::count_if(log.begin(), log.end(), [](const SimulatedProcessor::LoggedRequest &r) {
-        return r.direction == DirectionRead && r.dataClass == ClassSystem && r.channel == SystemStatus;
-    }));
-}
-
-void waitUntilIdle(const SimulatedProcessor &processor)
-{
-    const int polls = statusPolls(processor);
-    QTRY_VERIFY_WITH_TIMEOUT(statusPolls(processor) >= polls + 2, 10000);
-}
-
 // Requests since `from`, polls left out, as "W 9/0 g2" or "R 4/7 g5".
 QStringList requestsSince(const SimulatedProcessor &processor, int from)
 {
@@ -138,6 +123,18 @@ QStringList requestsSince(const SimulatedProcessor &processor, int from)
                             .arg(r.group);
     }
     return requests;
+}
+
+// The processor receives `expected` after `from`, and nothing else once the worker has found
+// nothing more to send.
+bool receivesExactly(SimulatedConnection &link, int from, const QStringList &expected)
+{
+    [&] {
+        QTRY_COMPARE_WITH_TIMEOUT(requestsSince(*link.processor, from), expected, 10000);
+        QVERIFY(link.runUntilIdle());
+        QCOMPARE(requestsSince(*link.processor, from), expected);
+    }();
+    return !QTest::currentTestFailed();
 }
 
 QStringList channelRequests(char direction, int group)
@@ -803,7 +800,7 @@ void TestMCUPresetDlg::storeRecallAndDeleteAtTheProcessor()
     fifth.outputs[0].bands[2].gain = 640;
     link.processor->setPreset(5, fifth);
     QVERIFY(link.connectAndReadOut());
-    waitUntilIdle(*link.processor);
+    QVERIFY(link.runUntilIdle());
 
     MCUPreset_Load_Save_Dlg dialog;
     dialog.SetMode(0);
@@ -818,9 +815,9 @@ void TestMCUPresetDlg::storeRecallAndDeleteAtTheProcessor()
         QTest::mouseClick(presetButton(dialog, 2), Qt::LeftButton);
         QCOMPARE(typer->times, 1);
     }
-    waitUntilIdle(*link.processor);
-    QCOMPARE(requestsSince(*link.processor, from),
-             QStringList({ "W 9/0 g2", "W 9/0 g0" }) + channelRequests('W', 2) + QStringList{ "W 9/52 g0" });
+    QVERIFY(receivesExactly(link, from,
+                            QStringList({ "W 9/0 g2", "W 9/0 g0" }) + channelRequests('W', 2)
+                                    + QStringList{ "W 9/52 g0" }));
     PresetImage stored = link.processor->preset(2);
     QCOMPARE(stringFromFixedBytes(stored.name, sceneNameSize), QStringLiteral("Live"));
     QVERIFY(sameChannels(stored, onDevice));
@@ -831,10 +828,9 @@ void TestMCUPresetDlg::storeRecallAndDeleteAtTheProcessor()
     dialog.SetMode(1);
     from = link.processor->requestLog().size();
     QTest::mouseClick(presetButton(dialog, 5), Qt::LeftButton);
-    waitUntilIdle(*link.processor);
-    QCOMPARE(requestsSince(*link.processor, from),
-             QStringList{ "W 9/5 g0" } + channelRequests('R', 5)
-                     + QStringList({ "W 9/0 g0", "W 9/5 g0", "W 9/52 g0" }));
+    QVERIFY(receivesExactly(link, from,
+                            QStringList{ "W 9/5 g0" } + channelRequests('R', 5)
+                                    + QStringList({ "W 9/0 g0", "W 9/5 g0", "W 9/52 g0" })));
     {
         QMutexLocker locker(&commLock);
         QVERIFY(sameChannels(workingImage, fifth));
@@ -852,8 +848,7 @@ void TestMCUPresetDlg::storeRecallAndDeleteAtTheProcessor()
         rightPress(dialog, centreOf(dialog, 5));
         QCOMPARE(recorder.texts(), QStringList{ "是否删除第5组预置场景？" });
     }
-    waitUntilIdle(*link.processor);
-    QCOMPARE(requestsSince(*link.processor, from), QStringList({ "W 9/0 g5", "W 9/0 g0", "W 9/52 g0" }));
+    QVERIFY(receivesExactly(link, from, QStringList({ "W 9/0 g5", "W 9/0 g0", "W 9/52 g0" })));
     QCOMPARE(nameBytes(link.processor->preset(5).name), QByteArray(16, '\0'));
     QVERIFY(sameChannels(link.processor->preset(5), fifth));
     QCOMPARE(stringFromFixedBytes(link.processor->scene().name, sceneNameSize), QStringLiteral("Custom"));
@@ -865,8 +860,7 @@ void TestMCUPresetDlg::storeRecallAndDeleteAtTheProcessor()
         BoxRecorder recorder;
         rightPress(dialog, centreOf(dialog, 2));
     }
-    waitUntilIdle(*link.processor);
-    QCOMPARE(requestsSince(*link.processor, from), QStringList{ "W 9/0 g2" });
+    QVERIFY(receivesExactly(link, from, QStringList{ "W 9/0 g2" }));
     QCOMPARE(stringFromFixedBytes(link.processor->scene().name, sceneNameSize), QStringLiteral("Custom"));
 }
 

@@ -23,7 +23,6 @@
 #include <QTranslator>
 #include <QtTest>
 
-#include <algorithm>
 #include <memory>
 
 namespace {
@@ -123,14 +122,6 @@ public:
 private:
     QTimer poll;
 };
-
-int statusPolls(const SimulatedProcessor &processor)
-{
-    const auto log = processor.requestLog();
-    return int(std::count_if(log.begin(), log.end(), [](const SimulatedProcessor::LoggedRequest &r) {
-        return r.direction == DirectionRead && r.dataClass == ClassSystem && r.channel == SystemStatus;
-    }));
-}
 
 } // namespace
 
@@ -625,9 +616,7 @@ void TestMixInputDlg::oneFramePerLevelChange()
     QTRY_COMPARE_WITH_TIMEOUT(int(link.processor->scene().outputs[2].mixLevels[input]), 37, 10000);
     field(r)->stepDownOnce();
     QTRY_COMPARE_WITH_TIMEOUT(int(link.processor->scene().outputs[2].mixLevels[input]), 36, 10000);
-    // Whatever else the worker would send, it sends before these polls.
-    const int polls = statusPolls(*link.processor);
-    QTRY_VERIFY_WITH_TIMEOUT(statusPolls(*link.processor) > polls + 2, 10000);
+    QVERIFY(link.runUntilIdle());
 
     int frames = 0;
     const auto log = link.processor->requestLog();

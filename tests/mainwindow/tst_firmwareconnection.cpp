@@ -9,13 +9,14 @@
 #include "mainwindow/connection/deviceconnection.h"
 #include "mainwindow/shell/korrin.h"
 #include "widgets/theme.h"
+#include "gatedlinkclock.h"
 #include "msgboxanswer.h"
 #include "simulatedsession.h"
 
+#include "link/datacommunication.h"
 #include "link/deviceframe.h"
 #include "link/framequeue.h"
 #include "link/linkclock.h"
-#include "link/manuallinkclock.h"
 #include "link/transportstate.h"
 #include "link/upgradestate.h"
 #include "model/devicemodel.h"
@@ -35,12 +36,15 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
 
 const QString processorPath = QStringLiteral("sim-1:1.0");
 const QString secondPath = QStringLiteral("sim-2:1.0");
+// Far beyond the largest transfer of these tests on a loaded machine, far below ctest's limit.
+constexpr int transferLimitMs = 60000;
 
 QString outputPath(const QString &name)
 {
@@ -98,6 +102,27 @@ LoadDisplayDlg *overlay()
     return nullptr;
 }
 
+// Runs `then` as the progress window is shown, inside its modal loop, before any progress.
+class WhenProgressShown : public QObject {
+public:
+    explicit WhenProgressShown(std::function<void(UpgradeProcessDlg *)> then) : then(std::move(then))
+    {
+        qApp->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (auto *progress = qobject_cast<UpgradeProcessDlg *>(watched))
+                then(progress);
+        }
+        return false;
+    }
+
+private:
+    std::function<void(UpgradeProcessDlg *)> then;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(SimulatedProcessor::AnswerFault)
@@ -122,20 +147,38 @@ private slots:
 
 private:
     void connectAndReadOut();
+    // What the user sees of the transfer: the firmware worker is held in its connect pulse once
+    // the processor has had a few of its reports, and the progress window is read meanwhile; the
+    // picture is taken as the bar passes 3000, the last text as the window closes.
+    void watchTheProgressWindow();
+    void lookAtTheConnectPulse();
     // Runs the firmware dialog for the file as the options menu does, up to the firmware
     // connection; `quick` opens it without its second's delay.
     void startUpgrade(const QByteArray &file, bool quick = true);
+    // Until the firmware connection has ended; false past transferLimitMs, when the progress
+    // window, under whose modal loop the wait runs, is closed so that the test goes on to fail.
     bool waitUntilIdle();
+    // Nothing more can come from the connection once its worker has left its thread and the
+    // window has taken what it posted.
+    bool workerLeft();
     DeviceConnection *connection() const { return mainWindow->findChild<DeviceConnection *>(); }
     void shutDown();
 
-    ManualLinkClock *clock = nullptr;
+    GatedLinkClock *clock = nullptr;
     SimulatedHidBackend *backend = nullptr;
     SimulatedProcessor *processor = nullptr;
     std::unique_ptr<Korrin> mainWindow;
     std::unique_ptr<UpgradeDlg> dialog;
     std::unique_ptr<QTemporaryDir> folder;
     QTimer quickConnect;
+
+    struct ProgressSeen {
+        bool held = false;
+        bool modal = false;
+        bool grabbed = false;
+        QString pulseText;
+        QString lastText;
+    } seen;
 };
 
 void TestFirmwareConnection::initTestCase()
@@ -145,8 +188,9 @@ void TestFirmwareConnection::initTestCase()
 
 void TestFirmwareConnection::init()
 {
-    clock = new ManualLinkClock;
+    clock = new GatedLinkClock;
     setLinkClock(clock);
+    seen = ProgressSeen();
     backend = new SimulatedHidBackend;
     setHidBackend(backend);
     processor = &backend->addProcessor(processorPath);
@@ -174,6 +218,8 @@ void TestFirmwareConnection::shutDown()
 
 void TestFirmwareConnection::cleanup()
 {
+    clock->setHeldNotice(nullptr);
+    clock->release();
     quickConnect.stop();
     quickConnect.disconnect();
     dialog.reset();
@@ -242,14 +288,69 @@ void TestFirmwareConnection::startUpgrade(const QByteArray &file, bool quick)
 
 bool TestFirmwareConnection::waitUntilIdle()
 {
-    const bool idle = QTest::qWaitFor([this] {
-        return !deviceConnected && !connection()->upgradeProgress() && upgradeSession == 0;
-    }, 60000);
-    if (!idle)
+    bool overdue = false;
+    QTimer limit;
+    limit.setSingleShot(true);
+    connect(&limit, &QTimer::timeout, [this, &overdue] {
+        overdue = true;
+        if (UpgradeProcessDlg *progress = connection()->upgradeProgress())
+            progress->close();
+    });
+    limit.start(transferLimitMs);
+    const bool idle = QTest::qWaitFor([this, &overdue] {
+        return overdue || (!deviceConnected && !connection()->upgradeProgress() && upgradeSession == 0);
+    }, transferLimitMs + 5000);
+    if (!idle || overdue)
         qWarning("still connected %d, progress window %p, session %d, mode %d, command %d",
                  int(deviceConnected), static_cast<void *>(connection()->upgradeProgress()),
                  upgradeSession.load(), upgradeMode.load(), currentUpgradeCommand.load());
-    return idle;
+    return idle && !overdue;
+}
+
+bool TestFirmwareConnection::workerLeft()
+{
+    const QPointer<DataCommunication> worker = mainWindow->currentWorker();
+    if (!QTest::qWaitFor([&worker] { return !worker || worker->isFinished(); }, 10000))
+        return false;
+    QCoreApplication::sendPostedEvents();
+    return true;
+}
+
+void TestFirmwareConnection::watchTheProgressWindow()
+{
+    clock->holdWhen([this] {
+        return currentUpgradeCommand == UpgradeConnectPulse && processor->connectPulseReports() >= 3;
+    });
+    // Posted from the held worker: everything it posted before, its texts included, has been
+    // shown by the time this runs.
+    clock->setHeldNotice([this] {
+        QMetaObject::invokeMethod(mainWindow.get(), [this] { lookAtTheConnectPulse(); }, Qt::QueuedConnection);
+    });
+}
+
+void TestFirmwareConnection::lookAtTheConnectPulse()
+{
+    UpgradeProcessDlg *progress = connection()->upgradeProgress();
+    if (!seen.held && progress) {
+        seen.held = true;
+        seen.modal = QApplication::activeModalWidget() == progress;
+        auto *label = progress->findChild<QLabel *>(QStringLiteral("Qlabel_Upgrade_Text"));
+        seen.pulseText = label->text();
+        auto *bar = progress->findChild<QProgressBar *>(QStringLiteral("QUpgrade_Bar"));
+        connect(bar, &QProgressBar::valueChanged, this, [this, progress, bar](int value) {
+            if (seen.grabbed || bar->maximum() == 0 || value <= 3000)
+                return;
+            seen.grabbed = true;
+            QPixmap picture = mainWindow->grab();
+            QPainter painter(&picture);
+            painter.drawPixmap(progress->geometry().topLeft() - mainWindow->geometry().topLeft(), progress->grab());
+            painter.end();
+            picture.save(outputPath(QStringLiteral("firmware-transfer.png")));
+        });
+        connect(progress, &QDialog::finished, this, [this, label] { seen.lastText = label->text(); });
+    }
+    clock->setHeldNotice(nullptr);
+    clock->release();
 }
 
 void TestFirmwareConnection::roadEndToEnd()
@@ -257,32 +358,7 @@ void TestFirmwareConnection::roadEndToEnd()
     connectAndReadOut();
     const FirmwareImages images = largeFile();
 
-    // What the user sees of the transfer, laid over the main window.
-    bool shownModal = false;
-    bool grabbed = false;
-    QStringList texts;
-    QTimer watch;
-    watch.setInterval(2);
-    connect(&watch, &QTimer::timeout, [&] {
-        UpgradeProcessDlg *progress = connection()->upgradeProgress();
-        if (!progress || !progress->isVisible())
-            return;
-        shownModal = shownModal || QApplication::activeModalWidget() == progress;
-        const QString text = progress->findChild<QLabel *>(QStringLiteral("Qlabel_Upgrade_Text"))->text();
-        if (texts.isEmpty() || texts.last() != text)
-            texts << text;
-        auto *bar = progress->findChild<QProgressBar *>(QStringLiteral("QUpgrade_Bar"));
-        if (!grabbed && bar->maximum() > 0 && bar->value() > 3000) {
-            grabbed = true;
-            QPixmap picture = mainWindow->grab();
-            QPainter painter(&picture);
-            painter.drawPixmap(progress->geometry().topLeft() - mainWindow->geometry().topLeft(), progress->grab());
-            painter.end();
-            picture.save(outputPath(QStringLiteral("firmware-transfer.png")));
-        }
-    });
-    watch.start();
-
+    watchTheProgressWindow();
     BoxRecorder recorder;
     startUpgrade(images.file, false);
     QVERIFY(waitUntilIdle());
@@ -301,10 +377,11 @@ void TestFirmwareConnection::roadEndToEnd()
     QCOMPARE(processor->rejectedFrames(), 0);
     QCOMPARE(backend->openCount(processorPath), 2 + 3);
 
-    QVERIFY(shownModal);
-    QVERIFY(grabbed);
-    QVERIFY(texts.contains(QStringLiteral("固件升级中，当前进度：连接Usb")));
-    QVERIFY(texts.last().endsWith(QStringLiteral("%")));
+    QVERIFY(seen.held);
+    QVERIFY(seen.modal);
+    QCOMPARE(seen.pulseText, QStringLiteral("固件升级中，当前进度：连接Usb"));
+    QVERIFY(seen.grabbed);
+    QCOMPARE(seen.lastText, QStringLiteral("固件升级中，当前进度：100.00%"));
     QCOMPARE(upgradeMode.load(), 0);
     QVERIFY(!backend->isOpen(processorPath));
     QTRY_VERIFY(!dialog->isVisible());
@@ -354,7 +431,7 @@ void TestFirmwareConnection::failureAnywhereEndsWithOneMessage()
     // Nothing more is sent and nothing more is said.
     const QString sent = commandsSent(*processor);
     clock->advanceUs(20000000);
-    QTest::qWait(30);
+    QVERIFY(workerLeft());
     QCOMPARE(commandsSent(*processor), sent);
     QCOMPARE(recorder.boxes.size(), 1);
 }
@@ -451,21 +528,22 @@ void TestFirmwareConnection::endOfTheDesktopSession()
     QFETCH(bool, mayTellUser);
     BoxRecorder recorder;
     int sentAtTheEnd = -1;
-    QTimer sessionEnd;
-    sessionEnd.setInterval(1);
-    connect(&sessionEnd, &QTimer::timeout, [&] {
-        // Well into the DSP part as the window has seen it, the processor's return from its last
-        // restart included.
-        UpgradeProcessDlg *progress = connection()->upgradeProgress();
-        if (!progress || progress->findChild<QProgressBar *>()->value() < 200)
-            return;
-        sessionEnd.stop();
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
-            "^The firmware update was stopped by the end of the desktop session after \\d+ answered frames")));
-        connection()->stopFirmwareForSessionEnd(mayTellUser);
-        sentAtTheEnd = commandsSent(*processor).size();
+    bool ended = false;
+    WhenProgressShown shown([&](UpgradeProcessDlg *progress) {
+        auto *bar = progress->findChild<QProgressBar *>();
+        connect(bar, &QProgressBar::valueChanged, progress, [&](int value) {
+            // Well into the DSP part as the window shows it, the processor's return from its last
+            // restart included. Once: the box of the stop runs the progress the worker sent
+            // before it.
+            if (ended || value < 200)
+                return;
+            ended = true;
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                "^The firmware update was stopped by the end of the desktop session after \\d+ answered frames")));
+            connection()->stopFirmwareForSessionEnd(mayTellUser);
+            sentAtTheEnd = commandsSent(*processor).size();
+        });
     });
-    sessionEnd.start();
     startUpgrade(largeFile().file);
     QVERIFY(waitUntilIdle());
     QVERIFY(sentAtTheEnd > 0);
@@ -475,7 +553,7 @@ void TestFirmwareConnection::endOfTheDesktopSession()
                  QStringLiteral("固件更新失败\n桌面会话结束，固件更新已中止，处理器固件不完整。"));
     }
     clock->advanceUs(20000000);
-    QTest::qWait(30);
+    QVERIFY(workerLeft());
     // Nothing went out after the stop, and only whole frames before it.
     QCOMPARE(commandsSent(*processor).size(), sentAtTheEnd);
     QCOMPARE(processor->rejectedFrames(), 0);

@@ -137,17 +137,6 @@ int outputWrites(const SimulatedProcessor &processor, int channel, int record)
     return count;
 }
 
-int statusPolls(const SimulatedProcessor &processor)
-{
-    int count = 0;
-    for (const auto &request : processor.requestLog()) {
-        if (request.direction == DirectionRead && request.dataClass == ClassSystem
-            && request.channel == SystemStatus)
-            ++count;
-    }
-    return count;
-}
-
 } // namespace
 
 class TestHLP_Dlg : public QObject {
@@ -585,8 +574,7 @@ void TestHLP_Dlg::oneRecordWrittenPerChannelAndEdit()
     QTRY_COMPARE(outputWrites(processor, -1, -1), 2);
     panel.hiOct->setCurrentIndex(6);
     QTRY_COMPARE(outputWrites(processor, -1, -1), 4);
-    const int polls = statusPolls(processor);
-    QTRY_VERIFY(statusPolls(processor) > polls + 1);
+    QVERIFY(connection.runUntilIdle());
 
     QCOMPARE(outputWrites(processor, -1, -1), 4);
     for (int channel : { 0, partnerChannel }) {

@@ -135,17 +135,6 @@ int outputWrites(const SimulatedProcessor &processor, int channel, int record)
     return count;
 }
 
-int statusPolls(const SimulatedProcessor &processor)
-{
-    int count = 0;
-    for (const auto &request : processor.requestLog()) {
-        if (request.direction == DirectionRead && request.dataClass == ClassSystem
-            && request.channel == SystemStatus)
-            ++count;
-    }
-    return count;
-}
-
 } // namespace
 
 class TestOutEQControls : public QObject {
@@ -527,6 +516,7 @@ void TestOutEQControls::oneRecordWrittenPerChannelAndEdit()
     }
     // Wait for the set-up to reach the processor before counting.
     QTRY_COMPARE(processor.scene().outputs[partnerChannel].bands[6].gain, quint16(645));
+    QVERIFY(connection.runUntilIdle());
     processor.clearLog();
 
     Column column(6);
@@ -539,9 +529,7 @@ void TestOutEQControls::oneRecordWrittenPerChannelAndEdit()
         QTest::mouseClick(column.bypass, Qt::LeftButton);
 
     QTRY_COMPARE(outputWrites(processor, -1, -1), channels.size());
-    // The worker has nothing more to send once it asks for the status again, twice.
-    const int polls = statusPolls(processor);
-    QTRY_VERIFY(statusPolls(processor) > polls + 1);
+    QVERIFY(connection.runUntilIdle());
     QCOMPARE(outputWrites(processor, -1, -1), channels.size());
     for (int channel : channels) {
         QCOMPARE(outputWrites(processor, channel, 6), 1);

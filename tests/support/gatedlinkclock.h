@@ -12,31 +12,54 @@
 #include <QThread>
 #include <QWaitCondition>
 
+#include <functional>
+
 class GatedLinkClock : public ManualLinkClock {
 public:
+    using Condition = std::function<bool()>;
+    using Notice = std::function<void()>;
+
     void sleepUs(qint64 us) override
     {
         if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
             QMutexLocker locker(&gateLock);
-            ++waiting;
-            while (held)
-                opened.wait(&gateLock);
-            --waiting;
+            if (held && (!condition || condition())) {
+                ++waiting;
+                if (notice)
+                    notice();
+                while (held)
+                    opened.wait(&gateLock);
+                --waiting;
+            }
         }
         ManualLinkClock::sleepUs(us);
     }
 
-    void hold()
+    void hold() { holdWhen(Condition()); }
+
+    // Holds only the sleeps that begin while `stop` is true; the others pass. `stop` runs in the
+    // sleeping thread, with the gate's lock held, so it only reads.
+    void holdWhen(Condition stop)
     {
         QMutexLocker locker(&gateLock);
         held = true;
+        condition = std::move(stop);
     }
 
     void release()
     {
         QMutexLocker locker(&gateLock);
         held = false;
+        condition = Condition();
         opened.wakeAll();
+    }
+
+    // Runs in each thread that stops at the gate, as it stops; a test posts from there to the GUI
+    // thread, which then has everything the thread posted before it.
+    void setHeldNotice(Notice onHeld)
+    {
+        QMutexLocker locker(&gateLock);
+        notice = std::move(onHeld);
     }
 
     // How many threads are waiting at the gate now.
@@ -50,5 +73,7 @@ private:
     mutable QMutex gateLock;
     QWaitCondition opened;
     bool held = false;
+    Condition condition;
+    Notice notice;
     int waiting = 0;
 };

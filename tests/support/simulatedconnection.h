@@ -4,11 +4,13 @@
 // it: the device opened through HID_UsbTool, deviceConnected set, the worker started. Time is
 // virtual unless the test asks for the steady clock, so five-second limits cost nothing.
 
+#include "gatedlinkclock.h"
+#include "linkidle.h"
+
 #include "link/datacommunication.h"
 #include "link/framequeue.h"
 #include "link/hid_usbtool.h"
 #include "link/linkclock.h"
-#include "link/manuallinkclock.h"
 #include "link/transportstate.h"
 #include "model/devicemodel.h"
 #include "simulator/simulatedhidbackend.h"
@@ -94,6 +96,9 @@ public:
         worker.reset();
     }
 
+    // Runs the connection to the point where the worker has found nothing more to send.
+    bool runUntilIdle(int timeoutMs = 10000) { return runLinkUntilIdle(manualClock, *processor, timeoutMs); }
+
     // Virtual time now, in milliseconds; in the worker thread too.
     qint64 nowMs() const { return linkClock().nowMs(); }
 
@@ -103,7 +108,7 @@ public:
         return frameQueue.size();
     }
 
-    ManualLinkClock manualClock;
+    GatedLinkClock manualClock;
     SimulatedHidBackend backend;
     SimulatedProcessor *processor = nullptr;
     HID_UsbTool tool;
