@@ -65,6 +65,10 @@
         <source>中频</source>
         <translation>Midrange</translation>
     </message>
+    <message>
+        <source>数据已加密</source>
+        <translation>Data is encrypted</translation>
+    </message>
 </context>
 <context>
     <name>CH_OutRoute</name>

@@ -5,6 +5,7 @@
 #include "widgets/numspin.h"
 #include "widgets/pixmapslider.h"
 
+#include <QApplication>
 #include <QColor>
 #include <QFont>
 #include <QLabel>
@@ -185,6 +186,13 @@ void MixControl::SetUnavailable(bool unavailable)
 {
     ui->QSP_MixEdit->setEnabled(!unavailable);
     overlay->setVisible(unavailable);
+    // Under the grey cover the button and the slider keep their look but take no keyboard.
+    const Qt::FocusPolicy policy = unavailable ? Qt::NoFocus : Qt::StrongFocus;
+    ui->QBtn_switchOnOff->setFocusPolicy(policy);
+    ui->QSlider_Mix->setFocusPolicy(policy);
+    QWidget *focused = QApplication::focusWidget();
+    if (unavailable && focused && isAncestorOf(focused))
+        focused->clearFocus();
 }
 
 void MixControl::On_SPMIXEdit_Changed(int nPos)

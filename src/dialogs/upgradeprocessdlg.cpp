@@ -94,7 +94,18 @@ void UpgradeProcessDlg::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    // The dialog's close handling ends in reject(); that one is the program's own.
+    closing = true;
     QDialog::closeEvent(event);
+    closing = false;
+}
+
+// Escape rejects the dialog without a close event; it is the user's, as the close button is.
+void UpgradeProcessDlg::reject()
+{
+    if (!closing && refuseClose())
+        return;
+    QDialog::reject();
 }
 
 void UpgradeProcessDlg::paintEvent(QPaintEvent *)

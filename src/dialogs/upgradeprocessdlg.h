@@ -21,6 +21,9 @@ public:
     void setHexPersent(int n);
     void setHexProcess(const QString &text);
 
+public slots:
+    void reject() override;
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -37,6 +40,7 @@ private:
 
     Ui_UpgradeProcessDlg *ui;
     bool dragging = false;
+    bool closing = false;
     QPoint dragOffset;
     int totalSteps = 0;
     double percentFactor = 0;

@@ -15,6 +15,7 @@
 #include "mainwindow/eq/cdovstatic.h"
 #include "mainwindow/eq/hlp_dlg.h"
 #include "mainwindow/eq/outeqcontrols.h"
+#include "mainwindow/shell/focuswalk.h"
 #include "mainwindow/shell/korrin.h"
 #include "model/devicemodel.h"
 #include "simulator/simulatedhidbackend.h"
@@ -163,7 +164,8 @@ void TestKeyboard::returnWalksTheWholeList_data()
 }
 
 // Return follows the list: master volume, the two crossover frequencies, the bands' fields, the
-// strips' gain, phase and delay, and back to the master volume.
+// strips' gain, phase and delay, and back to the master volume. The strips' delay fields lie
+// outside what a strip shows, so the walk passes over them.
 void TestKeyboard::returnWalksTheWholeList()
 {
     QFETCH(bool, graphic);
@@ -179,6 +181,11 @@ void TestKeyboard::returnWalksTheWholeList()
     QCOMPARE(expected[1]->objectName(), QStringLiteral("QSP_Hi_Freq"));
     QCOMPARE(expected[3]->objectName(), graphic ? QStringLiteral("QSpin_EQDB") : QStringLiteral("QSpin_Freq"));
     QCOMPARE(expected.last()->objectName(), QStringLiteral("QSpin_CH_Delay"));
+    expected.erase(std::remove_if(expected.begin(), expected.end(),
+                                  [](NumSpin *field) { return !isShownInWindow(field); }),
+                   expected.end());
+    QCOMPARE(expected.size(), graphic ? 66 : 128);
+    QCOMPARE(expected.last()->objectName(), QStringLiteral("QSP_Phase"));
 
     focus(expected.first());
     QList<NumSpin *> walked{ expected.first() };
@@ -303,6 +310,13 @@ void TestKeyboard::lockedTuningTakesNoStep()
     const int volume = workingSystem.masterVolume[workingSystem.inputSource];
     press(Qt::Key_Up);
     QVERIFY(workingSystem.masterVolume[workingSystem.inputSource] != volume);
+
+    // So does the walk: every field after the master volume lies under the cover, so every move
+    // comes back to it.
+    for (Qt::Key key : { Qt::Key_Right, Qt::Key_Return, Qt::Key_Left, Qt::Key_Enter }) {
+        press(key);
+        QCOMPARE(QApplication::focusWidget(), master);
+    }
 }
 
 void TestKeyboard::useSimulatedProcessor()

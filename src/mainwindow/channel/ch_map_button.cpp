@@ -2,6 +2,7 @@
 
 #include "mainwindow/channel/mymenuitem.h"
 #include "model/devicemodel.h"
+#include "widgets/qmsgbox.h"
 
 #include <QAction>
 #include <QMenu>
@@ -14,6 +15,8 @@
 namespace {
 
 enum Section { FrontLeft, FrontRight, RearLeft, RearRight, sectionCount };
+
+constexpr int lockedAnswerMs = 2000;
 
 bool isOutputChannel(int channel)
 {
@@ -155,10 +158,10 @@ void CH_Map_Button::refreshLabel()
         QMutexLocker locker(&commLock);
         quint8 &stored = workingSystem.channelTypes[channel];
         // An unknown code from the processor or a file stands for "none"; the change detection
-        // then sends the 0.
-        if (stored >= typeCount)
+        // then sends the 0. The locked tuning keeps it until it is unlocked.
+        if (stored >= typeCount && !dataLocked)
             stored = 0;
-        type = stored;
+        type = stored < typeCount ? stored : 0;
     }
     shownType = type;
     // Setting a sheet polishes the button again, which costs more than the rest of the refresh.
@@ -213,6 +216,12 @@ void CH_Map_Button::popupmenu()
 {
     if (locked)
         return;
+    // The cover keeps the mouse away while the data are locked, but not a key.
+    if (dataLocked) {
+        showMsgBox(tr("数据已加密"), MsgBoxKind::Information, MsgBoxButtons::OkOnly,
+                   lockedAnswerMs);
+        return;
+    }
     updateAvailability();
     const int own = channelType();
     if (own != 0 && own < typeCount)
@@ -222,7 +231,8 @@ void CH_Map_Button::popupmenu()
 
 void CH_Map_Button::CH_Map_Changed(QAction *mAct)
 {
-    if (!mAct || !isOutputChannel(channel))
+    // The lock may have come with a read-out while the menu was open.
+    if (!mAct || !isOutputChannel(channel) || dataLocked)
         return;
     const int type = mAct->data().toInt();
     if (type < 0 || type >= typeCount)

@@ -4,6 +4,7 @@
 #include "widgets/pixmapslider.h"
 
 #include <QWheelEvent>
+#include <QWidget>
 
 namespace {
 
@@ -17,7 +18,55 @@ Field *focusedEntry(const QList<Field *> &fields)
     return nullptr;
 }
 
+// The widget that takes the focus for `widget`: the end of its focus-proxy chain.
+QWidget *focusReceiver(QWidget *widget)
+{
+    while (widget->focusProxy())
+        widget = widget->focusProxy();
+    return widget;
+}
+
+// The toolkit's own test for a Tab stop, with the one rule added: the stop must be shown.
+bool isShownTabStop(QWidget *candidate, QWidget *window, QWidget *from, bool forward)
+{
+    if (candidate->isWindow() || candidate->window() != window)
+        return false;
+    QWidget *receiver = focusReceiver(candidate);
+    if ((receiver->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || receiver == from)
+        return false;
+    // A compound widget is entered through its proxy from one side only, or Tab would circle
+    // between the widget and its part.
+    if (receiver != candidate
+        && (forward ? receiver->isAncestorOf(candidate) : candidate->isAncestorOf(receiver)))
+        return false;
+    return candidate->isVisibleTo(window) && candidate->isEnabled() && isShownInWindow(receiver);
+}
+
 } // namespace
+
+bool isShownInWindow(const QWidget *widget)
+{
+    if (!widget || !widget->isVisible())
+        return false;
+    QWidget *window = widget->window();
+    const QPoint centre = widget->mapTo(window, widget->rect().center());
+    if (!window->rect().contains(centre))
+        return false;
+    const QWidget *top = window->childAt(centre);
+    return top == widget || (top && widget->isAncestorOf(top));
+}
+
+QWidget *nextShownTabStop(QWidget *window, bool forward)
+{
+    QWidget *from = window->focusWidget() ? window->focusWidget() : window;
+    for (QWidget *candidate = forward ? from->nextInFocusChain() : from->previousInFocusChain();
+         candidate && candidate != from;
+         candidate = forward ? candidate->nextInFocusChain() : candidate->previousInFocusChain()) {
+        if (isShownTabStop(candidate, window, from, forward))
+            return candidate;
+    }
+    return nullptr;
+}
 
 bool wheelStepFocusedSpin(const QList<NumSpin *> &spins, QWheelEvent *event)
 {

@@ -11,6 +11,15 @@
 class NumSpin;
 class PixmapSlider;
 class QWheelEvent;
+class QWidget;
+
+// Whether the user sees `widget` in its window: it is visible and its centre is not hidden by a
+// cover, a panel shown over it or the edge of a parent that shows only part of its form.
+bool isShownInWindow(const QWidget *widget);
+
+// The widget that Tab (forward) or Backtab gives the focus to in `window`, as the toolkit picks it
+// but passing over every widget that is not shown; null when there is none.
+QWidget *nextShownTabStop(QWidget *window, bool forward);
 
 // One wheel event steps the focused entry once, up when the wheel turns away from the user;
 // false when no entry has the focus or the event has no vertical turn.

@@ -19,7 +19,6 @@
 #include "mainwindow/eq/hlp_dlg.h"
 #include "mainwindow/eq/outeqcontrols.h"
 #include "mainwindow/menus/setlanguage.h"
-#include "mainwindow/shell/focuswalk.h"
 #include "mainwindow/shell/startup.h"
 #include "model/conversions.h"
 #include "model/devicemodel.h"
@@ -29,6 +28,7 @@
 #include "widgets/qmsgbox.h"
 #include "widgets/theme.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QColor>
 #include <QCoreApplication>
@@ -51,6 +51,12 @@ namespace {
 
 constexpr int topBandHeight = 29;       // a left press on this row or above it moves the window
 constexpr int fadeOutMs = 1000;
+constexpr int lockedAnswerMs = 2000;
+
+bool isDialogKey(int key)
+{
+    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
+}
 
 void setWhiteTextFace(myPushButton *button, const QString &normal, const QString &hover,
                       const QString &selected, const QString &selectedHover)
@@ -363,6 +369,7 @@ void Korrin::updateLockOverlay()
 {
     // Below the top bar nothing takes the mouse while the data are locked; the bar stays usable.
     lockOverlay->setVisible(dataLocked != 0);
+    releaseCoveredFocus();
     ui->QBtn_entry->setSelectState(dataLocked != 0, true);
     // A read-out may lock or unlock the data under an open password dialog.
     if (passwordDialog)
@@ -566,6 +573,8 @@ void Korrin::refreshPhaseFields()
 
 void Korrin::on_QBtn_EQ_Reset_clicked()
 {
+    if (refuseWhileLocked())
+        return;
     if (!showMsgBox(tr("确认重置所有均衡？"), MsgBoxKind::Warning, MsgBoxButtons::OkCancel, 0))
         return;
     ui->QOutputEQ_Map->resetEq();
@@ -577,7 +586,7 @@ void Korrin::on_QBtn_EQ_Reset_clicked()
 
 void Korrin::on_QBtn_EQ_Bypass_clicked()
 {
-    if (!bypassAllowed)
+    if (refuseWhileLocked() || !bypassAllowed)
         return;
     const bool wasSelected = ui->QBtn_EQ_Bypass->selectState();
     const QString question = wasSelected ? tr("是否直通所有均衡?") : tr("是否恢复所有均衡?");
@@ -596,6 +605,8 @@ void Korrin::on_QBtn_EQ_Bypass_clicked()
 
 void Korrin::on_QBtn_PEQ_GEQ_clicked()
 {
+    if (refuseWhileLocked())
+        return;
     const bool oldMode = geqMode;
     const bool graphic = !ui->QBtn_PEQ_GEQ->selectState();
     geqMode = graphic;
@@ -627,21 +638,28 @@ void Korrin::on_QBtn_PEQ_GEQ_clicked()
 
 void Korrin::on_QBtn_Mixer_clicked()
 {
-    if (dataLocked) {
-        showMsgBox(tr("数据已加密"), MsgBoxKind::Information, MsgBoxButtons::OkOnly, 2000);
+    if (refuseWhileLocked())
         return;
-    }
     const bool show = !ui->QBtn_Mixer->selectState();
     mixerPanel->setVisible(show);
+    releaseCoveredFocus();
     ui->QBtn_Mixer->setSelectState(show, true);
+}
+
+// The buttons under the cover take no mouse while the data are locked, but a key or the program
+// may still press them; none of them may touch the locked tuning.
+bool Korrin::refuseWhileLocked()
+{
+    if (!dataLocked)
+        return false;
+    showMsgBox(tr("数据已加密"), MsgBoxKind::Information, MsgBoxButtons::OkOnly, lockedAnswerMs);
+    return true;
 }
 
 void Korrin::on_QB_Reset_map_clicked()
 {
-    if (dataLocked) {
-        showMsgBox(tr("数据已加密"), MsgBoxKind::Information, MsgBoxButtons::OkOnly, 2000);
+    if (refuseWhileLocked())
         return;
-    }
     const int choice = showMsgBox(tr("输出配置清空或恢复默认"), MsgBoxKind::Information,
                                   MsgBoxButtons::ClearDefaultCancel, 0);
     if (choice != 1 && choice != 2)
@@ -759,8 +777,12 @@ void Korrin::mouseReleaseEvent(QMouseEvent *)
 bool Korrin::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
-    case QEvent::KeyPress:
-        return handleKeyPress(static_cast<QKeyEvent *>(event));
+    case QEvent::KeyPress: {
+        // A key reaches the platform window first and the focused widget next; the widget's
+        // window tells whose key it is.
+        auto *target = qobject_cast<QWidget *>(watched);
+        return target && handleKeyPress(target->window(), static_cast<QKeyEvent *>(event));
+    }
     case QEvent::Wheel:
         return wheelStepFocused(static_cast<QWheelEvent *>(event));
     default:
@@ -768,50 +790,83 @@ bool Korrin::eventFilter(QObject *watched, QEvent *event)
     }
 }
 
+bool Korrin::isReachable(const QWidget *field)
+{
+    return field->isEnabled() && isShownInWindow(field);
+}
+
+// Only a focused field can be stepped, so the others are left out before the costlier test.
 template <typename Field>
 QList<Field *> Korrin::reachableFields(const QList<Field *> &fields) const
 {
-    if (!dataLocked)
-        return fields;
-    QList<Field *> topBar;
+    QList<Field *> reachable;
     for (Field *field : fields) {
-        if (field->window() == this && field->mapTo(this, QPoint()).y() < lockOverlay->y())
-            topBar.append(field);
+        if (field->hasFocus() && isReachable(field))
+            reachable.append(field);
     }
-    return topBar;
+    return reachable;
 }
 
-bool Korrin::handleKeyPress(QKeyEvent *event)
+void Korrin::releaseCoveredFocus()
 {
-    QList<NumSpin *> walked = focusList;
-    if (geqMode) {
-        walked.erase(std::remove_if(walked.begin(), walked.end(),
-                                    [](NumSpin *spin) { return !spin->isEnabled(); }),
-                     walked.end());
-    }
-    if (handleNavigationKey(event, reachableFields(walked)))
+    QWidget *focused = QApplication::focusWidget();
+    if (focused && focused->window() == this && !isShownInWindow(focused))
+        focused->clearFocus();
+}
+
+// The window in front takes the key: a modal dialog before the mixer panel behind it. Return,
+// Enter and Escape are kept from this window, its panels and the delay and advanced dialogs,
+// none of which closes on Escape or presses a button on Return; file dialogs, menus, message
+// boxes and the other dialogs handle them as the toolkit does.
+bool Korrin::handleKeyPress(QWidget *front, QKeyEvent *event)
+{
+    if (front == this)
+        return handleMainWindowKey(event);
+    if (delayDialog && front == delayDialog)
+        return delayDialog->KeyNavigate(event);
+    if (advancedDialog && front == advancedDialog)
+        return advancedDialog->HandleKeyPress(event) || isDialogKey(event->key());
+    // The loading overlay is a panel of this window that lies over it while a transfer runs.
+    if (front == loadingOverlay)
+        return isDialogKey(event->key());
+    return false;
+}
+
+bool Korrin::handleMainWindowKey(QKeyEvent *event)
+{
+    if (moveTabFocus(event))
+        return true;
+    if (handleNavigationKey(event, focusList))
         return true;
 
     const int key = event->key();
     if (key == Qt::Key_Up || key == Qt::Key_Down) {
         const QList<PixmapSlider *> sliders = reachableFields(findChildren<PixmapSlider *>());
-        for (PixmapSlider *slider : sliders) {
-            if (slider->hasFocus()) {
-                key == Qt::Key_Up ? slider->stepUp() : slider->stepDown();
-                return true;
-            }
+        if (!sliders.isEmpty()) {
+            key == Qt::Key_Up ? sliders.first()->stepUp() : sliders.first()->stepDown();
+            return true;
         }
     }
-    // Neither this window nor any dialog closes on Escape, and Return presses no default button,
-    // also where the panel in front declines the key.
-    const bool dialogKey = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
+    // Neither this window nor the mixer panel closes on Escape, and Return presses no default
+    // button, also where the panel declines the key.
     if (mixerPanel->isVisible() && !dataLocked)
-        return mixerPanel->HandleKeyPress(event) || dialogKey;
-    if (delayDialog)
-        return delayDialog->KeyNavigate(event);
-    if (advancedDialog)
-        return advancedDialog->HandleKeyPress(event) || dialogKey;
-    return dialogKey;
+        return mixerPanel->HandleKeyPress(event) || isDialogKey(key);
+    return isDialogKey(key);
+}
+
+// Tab and Backtab as the toolkit moves them, past everything the user does not see: under the
+// lock cover and the mixer panel, and a mixer row greyed out for the chosen source.
+bool Korrin::moveTabFocus(QKeyEvent *event)
+{
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+        return false;
+    const int key = event->key();
+    if (key != Qt::Key_Tab && key != Qt::Key_Backtab)
+        return false;
+    const bool forward = key == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier);
+    if (QWidget *next = nextShownTabStop(this, forward))
+        next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 bool Korrin::handleNavigationKey(QKeyEvent *event, const QList<NumSpin *> &list)
@@ -826,31 +881,47 @@ bool Korrin::handleNavigationKey(QKeyEvent *event, const QList<NumSpin *> &list)
     if (at < 0)
         return false;
     NumSpin *field = list[at];
-    const auto moveFocus = [&](FocusWalk::Move move) {
-        field->commitEditedText();
-        // The band block's rows only hold in the full parametric list.
-        const bool rowWalk = !geqMode && list.size() == focusList.size();
-        const FocusWalk walk(int(list.size()), bandBlockStart, rowWalk);
-        list[walk.next(at, move)]->setFocus(Qt::OtherFocusReason);
+    const int key = event->key();
+    const bool navigation = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Left
+                            || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+    if (!navigation)
+        return false;
+    // A field that a cover came over keeps no step and no commit of an unseen value.
+    if (!isReachable(field))
         return true;
-    };
-    switch (event->key()) {
+    switch (key) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        return moveFocus(FocusWalk::Move::Return);
+        field->commitEditedText();
+        moveFocusAlong(list, at, FocusWalk::Move::Return);
+        return true;
     case Qt::Key_Left:
-        return moveFocus(FocusWalk::Move::Left);
+        field->commitEditedText();
+        moveFocusAlong(list, at, FocusWalk::Move::Left);
+        return true;
     case Qt::Key_Right:
-        return moveFocus(FocusWalk::Move::Right);
+        field->commitEditedText();
+        moveFocusAlong(list, at, FocusWalk::Move::Right);
+        return true;
     case Qt::Key_Up:
         field->stepUpOnce();
         return true;
-    case Qt::Key_Down:
+    default:
         field->stepDownOnce();
         return true;
-    default:
-        return false;
     }
+}
+
+// Every move of the walk visits each entry once before it comes back, so passing over the
+// entries out of reach ends at the latest on the field it started from.
+void Korrin::moveFocusAlong(const QList<NumSpin *> &list, int from, FocusWalk::Move move)
+{
+    // The band block's rows hold in the parametric layout.
+    const FocusWalk walk(int(list.size()), bandBlockStart, !geqMode);
+    int to = walk.next(from, move);
+    while (to != from && !isReachable(list[to]))
+        to = walk.next(to, move);
+    list[to]->setFocus(Qt::OtherFocusReason);
 }
 
 bool Korrin::wheelStepFocused(QWheelEvent *event)

@@ -4,6 +4,7 @@
 // picture. It owns every panel, places each at its fixed rectangle, wires their signals to its own
 // slots and refreshes them all from the device model. Panels and dialogs reach it through its seam.
 
+#include "mainwindow/shell/focuswalk.h"
 #include "mainwindow/shell/paneltable.h"
 #include "widgets/mainwindowseam.h"
 
@@ -119,12 +120,22 @@ private:
     void startFadeOut();
     void shutDownSession();
     void disableAutoDefaultButtons();
-    bool handleKeyPress(QKeyEvent *event);
+    // `front`: the window the key was sent to.
+    bool handleKeyPress(QWidget *front, QKeyEvent *event);
+    bool handleMainWindowKey(QKeyEvent *event);
     bool handleNavigationKey(QKeyEvent *event, const QList<NumSpin *> &list);
+    void moveFocusAlong(const QList<NumSpin *> &list, int from, FocusWalk::Move move);
+    bool moveTabFocus(QKeyEvent *event);
     bool wheelStepFocused(QWheelEvent *event);
-    // While the data are locked only the top bar's fields take keys and the wheel.
+    // Keys and the wheel reach only what the user sees: nothing under the lock cover or the mixer
+    // panel, nothing outside the part of a form a panel shows, no disabled field.
+    static bool isReachable(const QWidget *field);
     template <typename Field>
     QList<Field *> reachableFields(const QList<Field *> &fields) const;
+    // A cover that comes over the focused widget takes the keyboard from it.
+    void releaseCoveredFocus();
+    // The answer to a command under the lock cover; true while the data are locked.
+    bool refuseWhileLocked();
     void refreshBandColumns();
     void refreshPhaseFields();
     void setupConnection();
