@@ -3,6 +3,13 @@
 #include "link/upgradestate.h"
 #include "model/devicemodel.h"
 
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr qint64 largeFileAbove = 0x40003;
@@ -30,7 +37,42 @@ int checkByte(const QByteArray &image)
     return check;
 }
 
+bool isSmallRegularFile(const struct stat &info)
+{
+    return S_ISREG(info.st_mode) && info.st_size <= FirmwareFile::largestFileSize;
+}
+
 } // namespace
+
+FirmwareFile::FileState FirmwareFile::ReadFirmwareBytes(const QString &path, QByteArray *data)
+{
+    data->clear();
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info;
+    if (::stat(name.constData(), &info) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? FileState::Missing : FileState::NotReadable;
+    // Looked at before it is opened: opening a device node may already act on its device.
+    if (!isSmallRegularFile(info))
+        return FileState::NotReadable;
+    // Non-blocking, so that a FIFO put in the file's place since cannot hold the window; the
+    // descriptor's own look then decides.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return FileState::NotReadable;
+    QFile file;
+    if (::fstat(fd, &info) != 0 || !isSmallRegularFile(info)
+        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return FileState::NotReadable;
+    }
+    // One byte beyond the limit tells a file that has grown since.
+    *data = file.read(largestFileSize + 1);
+    if (file.error() != QFileDevice::NoError || data->size() > largestFileSize) {
+        data->clear();
+        return FileState::NotReadable;
+    }
+    return FileState::Read;
+}
 
 QByteArray FirmwareFile::tag(const char *part) const
 {

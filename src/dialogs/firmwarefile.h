@@ -12,10 +12,28 @@
 // (without a panel tag the MCU part runs to the end). Parsing is a function of the bytes alone.
 
 #include <QByteArray>
+#include <QString>
 
 class FirmwareFile {
 public:
     enum class Family { W, D };
+
+    // What reading the file at a path gave.
+    enum class FileState {
+        Read,
+        Missing,
+        NotReadable         // cannot be opened, or is no regular file, or is too large
+    };
+
+    // A large file is the DSP part's 0x40004 bytes followed by its MCU and panel parts laid out
+    // as in a small file, and a small file ends at 0x40003 bytes: no file to send is larger.
+    static constexpr qint64 largestFileSize = 0x40004 + 0x40003;
+
+    // Reads the whole file at `path` into `data`, but only a regular file of at most
+    // largestFileSize bytes. The path is typed or remembered, so it may name a device node, a
+    // FIFO or a folder; those are refused before anything is read from them, and a FIFO is never
+    // waited on.
+    static FileState ReadFirmwareBytes(const QString &path, QByteArray *data);
 
     enum class Refusal {
         None,

@@ -10,7 +10,6 @@
 #include "widgets/qmsgbox.h"
 #include "widgets/theme.h"
 
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
@@ -143,17 +142,19 @@ void UpgradeDlg::releaseSession()
 
 bool UpgradeDlg::ParseFirmwareFile()
 {
-    QFile file(ui->m_EHexFile->text());
-    if (!file.exists()) {
+    QByteArray bytes;
+    switch (FirmwareFile::ReadFirmwareBytes(ui->m_EHexFile->text(), &bytes)) {
+    case FirmwareFile::FileState::Missing:
         showMsgBox(tr("文件不存在！"), MsgBoxKind::Warning, MsgBoxButtons::OkOnly, messageMs);
         return false;
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
+    case FirmwareFile::FileState::NotReadable:
         lastFirmwareFile.clear();
         showMsgBox(tr("更新固件错误!"), MsgBoxKind::Error, MsgBoxButtons::OkOnly, messageMs);
         return false;
+    case FirmwareFile::FileState::Read:
+        break;
     }
-    const FirmwareFile parsed = FirmwareFile::ParseFirmwareFile(file.readAll());
+    const FirmwareFile parsed = FirmwareFile::ParseFirmwareFile(bytes);
     switch (parsed.refusal) {
     case FirmwareFile::Refusal::TooShort:
         lastFirmwareFile.clear();

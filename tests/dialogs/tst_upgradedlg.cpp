@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +37,11 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -96,6 +102,38 @@ void sendMouse(QWidget *target, QEvent::Type type, const QPoint &local, Qt::Mous
     QApplication::sendEvent(target, &event);
 }
 
+// A FIFO with a writer that waits for a reader and then gives it a sound firmware file and its
+// end: a dialog that opens the FIFO and waits on it takes that file, instead of hanging the test.
+class FifoWriter {
+public:
+    FifoWriter(const QString &path, const QByteArray &bytes)
+        : path(QFile::encodeName(path))
+    {
+        if (::mkfifo(this->path.constData(), 0600) != 0)
+            qFatal("cannot make a FIFO");
+        writer = std::thread([this, bytes] {
+            const int fd = ::open(this->path.constData(), O_WRONLY | O_CLOEXEC);
+            if (fd >= 0) {
+                [[maybe_unused]] const ssize_t written = ::write(fd, bytes.constData(), size_t(bytes.size()));
+                ::close(fd);
+            }
+        });
+    }
+    ~FifoWriter()
+    {
+        // A reader of our own lets the writer's open return; it stays open until the writer is
+        // done, so that the write never meets a FIFO without readers.
+        const int reader = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        writer.join();
+        if (reader >= 0)
+            ::close(reader);
+    }
+
+private:
+    QByteArray path;
+    std::thread writer;
+};
+
 // Notes where the firmware arrivals stood when the dialog ended the connection.
 class RecordingWindow : public FakeMainWindow {
 public:
@@ -126,6 +164,7 @@ private slots:
     void refusalsKeepTheConnection_data();
     void refusalsKeepTheConnection();
     void oneProcessorIsUsedAtOnce();
+    void theLargestFileIsSent();
     void noProcessorFound();
     void twoProcessorsOfferedInAMenu();
     void closingBeforeAChoiceReleasesArrivals();
@@ -256,6 +295,13 @@ void TestUpgradeDlg::parse_data()
                                     << false << 1 << 100 / 48 + 9;
     QTest::newRow("panel tag inside the DSP area") << firmware(large + 100, { { 0, "DDSP" }, { 5000, "DPAN" } })
                                                    << R::PartsDoNotFit << -1 << -1 << -1 << false << 0 << 0;
+    // The DSP part ends at 0x3FFFE: a panel tag on that byte would take the DSP part's last byte.
+    QTest::newRow("panel tag on the DSP part's last byte")
+        << firmware(large + 100, { { 0, "DDSP" }, { 0x3FFFE, "DPAN" } }) << R::PartsDoNotFit << -1 << -1 << -1
+        << false << 0 << 0;
+    QTest::newRow("panel tag right after the DSP part")
+        << firmware(large + 100, { { 0, "DDSP" }, { 0x3FFFF, "DPAN" } }) << R::None << -1 << -1 << 0x40003 << true
+        << 1 << (large + 100 - 5 - 0x3FFFF) / 48 + 5957 + 9;
     QTest::newRow("large MCU cut short by the panel")
         << firmware(large + 100, { { 0, "DDSP" }, { 0x40004, "DMCU" }, { 0x40009, "DPAN" } }) << R::PartsDoNotFit
         << -1 << -1 << -1 << false << 0 << 0;
@@ -316,7 +362,7 @@ void TestUpgradeDlg::checkBytesBelongToTheirFile()
 
 void TestUpgradeDlg::refusalsKeepTheConnection_data()
 {
-    QTest::addColumn<QString>("file");          // "" none typed, "missing", "folder", or bytes
+    QTest::addColumn<QString>("file");          // "" none typed, "missing", "folder", "fifo", a path, or bytes
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("title");
@@ -327,8 +373,14 @@ void TestUpgradeDlg::refusalsKeepTheConnection_data()
                              << QStringLiteral("警告") << false;
     QTest::newRow("missing") << QStringLiteral("missing") << QByteArray() << QStringLiteral("文件不存在！")
                              << QStringLiteral("警告") << false;
-    QTest::newRow("not readable") << QStringLiteral("folder") << QByteArray() << error << QStringLiteral("错误")
-                                  << true;
+    QTest::newRow("a folder") << QStringLiteral("folder") << QByteArray() << error << QStringLiteral("错误") << true;
+    QTest::newRow("a device node") << QStringLiteral("/dev/zero") << QByteArray() << error << QStringLiteral("错误")
+                                   << true;
+    QTest::newRow("a FIFO") << QStringLiteral("fifo") << QByteArray() << error << QStringLiteral("错误") << true;
+    QTest::newRow("one byte above the largest file")
+        << QStringLiteral("bytes")
+        << firmware(int(FirmwareFile::largestFileSize) + 1, { { 0, "DDSP" }, { 0x40004, "DMCU" } }) << error
+        << QStringLiteral("错误") << true;
     QTest::newRow("9 bytes") << QStringLiteral("bytes") << firmware(9, { { 0, "DMCU" } }) << error
                              << QStringLiteral("错误") << true;
     QTest::newRow("no part") << QStringLiteral("bytes") << firmware(100, {}) << error << QStringLiteral("错误")
@@ -348,12 +400,18 @@ void TestUpgradeDlg::refusalsKeepTheConnection()
 
     backend->addProcessor(QStringLiteral("1-1:1.0"));
     QString path;
+    std::unique_ptr<FifoWriter> fifo;
     if (file == QLatin1String("missing"))
         path = folder->filePath(QStringLiteral("gone.bin"));
     else if (file == QLatin1String("folder"))
         path = folder->path();
-    else if (file == QLatin1String("bytes"))
+    else if (file == QLatin1String("fifo")) {
+        path = folder->filePath(QStringLiteral("firmware.bin"));
+        fifo = std::make_unique<FifoWriter>(path, firmware(100, { { 0, "DMCU" } }));
+    } else if (file == QLatin1String("bytes"))
         path = writeFile(bytes);
+    else
+        path = file;
     lastFirmwareFile = path;
     openDialog();
     QCOMPARE(fileEdit()->text(), path);
@@ -404,6 +462,25 @@ void TestUpgradeDlg::oneProcessorIsUsedAtOnce()
     dialog->close();
     QCOMPARE(upgradeSession.load(), 1);
     QVERIFY(recorder.boxes.isEmpty());
+}
+
+void TestUpgradeDlg::theLargestFileIsSent()
+{
+    backend->addProcessor(QStringLiteral("1-1:1.0"));
+    const int panelTag = 0x60000;
+    const QByteArray data = firmware(int(FirmwareFile::largestFileSize),
+                                     { { 0, "WDSP" }, { 0x40004, "WMCU" }, { panelTag, "WPAN" } });
+    lastFirmwareFile = writeFile(data);
+    openDialog();
+    QSignalSpy ready(dialog.get(), &UpgradeDlg::openProcess);
+    BoxRecorder recorder;
+    QTest::mouseClick(upgradeButton(), Qt::LeftButton);
+    QCOMPARE(ready.count(), 1);
+    QVERIFY(recorder.boxes.isEmpty());
+    QMutexLocker locker(&commLock);
+    QCOMPARE(firmwareDspImage, data.mid(4, 262139));
+    QCOMPARE(firmwareMcuImage, data.mid(0x40008, panelTag - 0x40008));
+    QCOMPARE(firmwarePanelImage, data.mid(panelTag + 4));
 }
 
 void TestUpgradeDlg::noProcessorFound()

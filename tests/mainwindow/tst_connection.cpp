@@ -127,6 +127,7 @@ private slots:
     void cleanup();
 
     void roadEndToEnd();
+    void sceneNameIsShownAsItsText();
 
     void failureTable_data();
     void failureTable();
@@ -335,6 +336,22 @@ enum class Ending {
     FirmwareFailure
 };
 Q_DECLARE_METATYPE(Ending)
+
+// The processor's name is text, whatever it looks like: markup in it is shown, not applied.
+void TestConnection::sceneNameIsShownAsItsText()
+{
+    PresetImage scene = processor->scene();
+    writeFixedName(scene.name, 14, QStringLiteral("<h1>BIG</h1>"));
+    processor->setScene(scene);
+    connectAndReadOut();
+    QLabel *label = sceneLabel();
+    QCOMPARE(label->text(), QStringLiteral("当前音效：<h1>BIG</h1>"));
+    // As markup the heading would stand on a line of its own, in a larger font, and the tags
+    // would take no room.
+    const QSize shown = label->sizeHint();
+    QVERIFY2(shown.width() >= label->fontMetrics().horizontalAdvance(label->text()), "the tags take no room");
+    QVERIFY2(shown.height() < 2 * label->fontMetrics().height(), "the name takes a line of its own");
+}
 
 void TestConnection::failureTable_data()
 {
