@@ -79,9 +79,9 @@ public:
     bool answerSessionEnd(bool mayAsk, bool mayTell);
     // The last end of the session was refused for the transfer that still runs: the windows stay.
     bool holdsSessionOpen() const;
-    // The desktop session is ending during a transfer: no frame goes out after the one under way,
-    // the connection ends, and the user hears of the incomplete firmware when the session lets
-    // him be asked (mayTellUser), the log in any case.
+    // The desktop session is ending during a transfer and cannot be refused: no frame goes out
+    // after the one under way, the connection ends, and the user hears of the incomplete firmware
+    // when the session lets him be told (mayTellUser), the log in any case.
     void stopFirmwareForSessionEnd(bool mayTellUser);
 
 signals:
