@@ -50,7 +50,7 @@ int main(int argc, char **argv)
             return 1;
         const double wallMs = double(timer.nsecsElapsed()) / 1e6;
 
-        const QVector<SimulatedProcessor::LoggedRequest> log = link.processor->requestLog();
+        const RequestLog log = link.processor->requestLog();
         int reports = 0;
         for (int i = 0; i < 30 && i < log.size(); ++i)
             reports += answerReports(log[i]);

@@ -519,6 +519,14 @@
         <source>桌面会话结束，固件更新已中止，处理器固件不完整。</source>
         <translation>The desktop session ended: the firmware update was stopped and the processor&apos;s firmware is incomplete.</translation>
     </message>
+    <message>
+        <source>固件更新中，已拒绝注销或关机，请等待更新完成！</source>
+        <translation>The firmware is being updated: logging out or shutting down was refused. Please wait until the update has finished!</translation>
+    </message>
+    <message>
+        <source>第%1组预置场景存储未完成，处理器中的该预置不完整！</source>
+        <translation>Preset %1 was not stored completely: the processor holds it incomplete!</translation>
+    </message>
 </context>
 <context>
     <name>LoadDisplayDlg</name>

@@ -92,7 +92,8 @@ void UpgradeDlg::on_QButton_Upgrade_clicked()
 
 void UpgradeDlg::offerDevices()
 {
-    usbTool.FindUsbDevices();
+    // A processor still in its loader after a failed transfer is offered too, for the retry.
+    usbTool.FindUpgradeDevices();
     upgradeDevicePaths.append(foundDevicePaths);
     if (upgradeDevicePaths.isEmpty()) {
         releaseSession();

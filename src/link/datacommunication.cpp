@@ -5,6 +5,7 @@
 #include "link/framequeue.h"
 #include "link/hidbackend.h"
 #include "link/linkclock.h"
+#include "link/readoutsnapshot.h"
 #include "link/transportstate.h"
 #include "link/upgradestate.h"
 
@@ -151,10 +152,23 @@ void DataCommunication::StopCommunication()
         // Under the lock, so that an answer checked after this belongs to no request of the
         // next connection, whose requests may follow at once.
         QMutexLocker lock(&commLock);
-        stopped = true;
+        if (!stopped.exchange(true))
+            undoUnfinishedWork();
         clearFrameQueues();
     }
     requestInterruption();
+}
+
+void DataCommunication::undoUnfinishedWork()
+{
+    if (!presetStoreEnd.isEmpty() && frameQueue.contains(presetStoreEnd))
+        unfinishedPresetStore = presetStoreGroup;
+    presetStoreEnd.clear();
+    if (beforeReadOut) {
+        beforeReadOut->restore();
+        beforeReadOut.reset();
+        readOutUndone = true;
+    }
 }
 
 void DataCommunication::reportClosed()
@@ -459,8 +473,11 @@ void DataCommunication::ParseOutputChannel()
     // The working scene, also when a device preset is recalled by record.
     std::memcpy(recordBytes(workingImage.outputs[channel]), payload, size_t(length));
     deviceMirror.outputs[channel] = workingImage.outputs[channel];
-    if (channel == outputChannelCount - 1)
+    if (channel == outputChannelCount - 1) {
+        // The last request of a read-out: the model is the processor's now, whole.
+        beforeReadOut.reset();
         emit reDataOver();
+    }
 }
 
 void DataCommunication::ParseInputChannel()
@@ -574,6 +591,9 @@ void DataCommunication::SendOutputEnable(bool on)
 
 void DataCommunication::queueReadOut()
 {
+    // A read-out queued while another runs still undoes to the model before the first.
+    if (!beforeReadOut)
+        beforeReadOut = std::make_unique<ReadOutSnapshot>(ReadOutSnapshot::take());
     requestCount = 0;
     for (int id : systemRecordIds)
         SendReadRequest(ClassSystem, id, 0, workingGroup, nextProgress());
@@ -724,10 +744,15 @@ void DataCommunication::DownMCUPreset()
         QMutexLocker lock(&commLock);
         const int group = selectedDevicePreset;
         requestCount = 0;
+        const int queuedBefore = frameQueue.size();
         SendWriteRequest(ClassSystem, SystemSceneName, 0, group, false, nextProgress());
         SendWriteRequest(ClassSystem, SystemSceneName, 0, workingGroup, false, nextProgress());
         for (int channel = 0; channel < outputChannelCount; ++channel)
             SendWriteRequest(ClassOutputChannel, channel, 0, group, true, nextProgress());
+        if (frameQueue.size() > queuedBefore) {
+            presetStoreEnd = frameQueue.last();
+            presetStoreGroup = group;
+        }
     }
     emit showProcessBar();
     emit updateEffName();

@@ -5,8 +5,10 @@
 #include <QThread>
 
 #include <atomic>
+#include <memory>
 
 class BufDataProce;
+class ReadOutSnapshot;
 
 // The worker of one connection. Its thread repeats transactions with the processor: it writes the
 // head of frameQueue as HID reports and reads until one complete answer has been assembled,
@@ -26,7 +28,14 @@ public:
 
     // Empties the queues and lets the thread leave run() after the transaction under way; the
     // worker then starts no more transactions and its command slots queue nothing. Does not wait.
+    // A full read-out that has not finished is undone: the model goes back to what it held before
+    // the read-out began.
     void StopCommunication();
+    // After StopCommunication: a full read-out was cut off and the model put back.
+    bool ReadOutUndone() const { return readOutUndone; }
+    // After StopCommunication: the device preset (1..6) whose store was cut off before the
+    // processor had taken all of it; 0 when no store was under way.
+    int UnfinishedPresetStore() const { return unfinishedPresetStore; }
     // The number of requests of the last bulk command: the maximum of the loading progress.
     int GetRequestCount() const { return requestCount.load(); }
 
@@ -112,6 +121,9 @@ private:
     void queueUnmute();
     int nextProgress() { return ++requestCount; }
 
+    // The first StopCommunication's part: the read-out put back, the preset store noted
+    // (commLock).
+    void undoUnfinishedWork();
     // Emits USB_Closed the first time only; the worker then starts no more transactions, so a
     // failing device cannot flood the main window with the signal.
     void reportClosed();
@@ -139,6 +151,16 @@ private:
     // The identification matched and the read-out is queued; the change detection may run
     // (commLock).
     bool identified = false;
+    // The model before the full read-out under way, until its last channel has arrived (commLock).
+    std::unique_ptr<ReadOutSnapshot> beforeReadOut;
+    // The last frame of the device preset store under way, and the preset it stores (commLock).
+    // The queue lets frames go only when answered, and in order: while this one is queued, the
+    // processor has not taken the whole preset.
+    QByteArray presetStoreEnd;
+    int presetStoreGroup = 0;
+    // What StopCommunication found (GUI thread).
+    bool readOutUndone = false;
+    int unfinishedPresetStore = 0;
 
     // Runs the transactions while upgradeMode is set.
     FirmwareTransfer firmware { *this };

@@ -81,7 +81,7 @@ bool FirmwareTransfer::stopping() const
 
 void FirmwareTransfer::RunUpgradeTransaction()
 {
-    transactionStart = linkClock().nowUs();
+    transactionStart = resentSince >= 0 ? resentSince : linkClock().nowUs();
     worker.transactionStart = transactionStart;
     if (WriteUpgradeFrame())
         ReadUpgradeAnswer();
@@ -124,6 +124,11 @@ bool FirmwareTransfer::WriteUpgradeFrame()
 
     if (command == UpgradeConnectPulse) {
         sendConnectPulse(handle);
+        return false;
+    }
+    if (resentSince >= 0 && clock.nowUs() - resentSince >= answerLimitSeconds(command) * usPerSecond) {
+        // The frame's time has gone while it was answered amiss: sent again, it would only be late.
+        worker.reportClosed();
         return false;
     }
     worker.bufProc->LoadFrame(frame);
@@ -205,6 +210,10 @@ void FirmwareTransfer::ReadUpgradeAnswer()
             case Echo::Bad:
                 worker.reportClosed();
                 return;
+            case Echo::Again:
+                if (resentSince < 0)
+                    resentSince = transactionStart;
+                return;
             case Echo::Ignored:
                 break;
             }
@@ -262,15 +271,23 @@ FirmwareTransfer::Echo FirmwareTransfer::checkEcho(const quint8 *report)
     responseHeader.record = frame[recordByte];
     responseHeader.length = quint16(length);
     const quint8 status = frame[statusByte];
-    if (status != StatusAcknowledged && status != StatusData)
-        return Echo::Bad;
-    acceptHead();
-    return Echo::Good;
+    if (status == StatusAcknowledged || status == StatusData) {
+        acceptHead();
+        return Echo::Good;
+    }
+    // Any other status leaves the frame to be sent again, but only a DSP data frame can go twice:
+    // it carries its flash address, and a second copy lands where the first did. The other frames
+    // have no address: a panel or MCU data frame taken twice would shift the rest of its image,
+    // a restart, start or erase would be done again, and what the odd status meant is unknown.
+    if (status != StatusRefused && frame[commandByte] == UpgradeDspData)
+        return Echo::Again;
+    return Echo::Bad;
 }
 
 // commLock held.
 void FirmwareTransfer::acceptHead()
 {
+    resentSince = -1;
     const bool finish = upgradeCommandQueue.first() == UpgradeFinish;
     const int count = ++worker.requestCount;
     // Only the finish command's echo completes the progress, whatever the count before it: the

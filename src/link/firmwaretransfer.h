@@ -38,6 +38,7 @@ private:
     enum class Echo {
         Good,       // the echo of the frame, accepted: the frame leaves the queue
         Bad,        // a wrong echo, or a refused or broken one: the transfer has failed
+        Again,      // a status the processor never sends, to a frame that may go twice: resent
         Ignored     // not an answer to a firmware frame (zeros, an unsolicited report)
     };
 
@@ -58,4 +59,8 @@ private:
 
     DataCommunication &worker;
     qint64 transactionStart = 0;    // link clock, microseconds
+    // When the frame at the head was first sent, while it is being sent again; -1 otherwise. Its
+    // answer limit runs from then, so that a processor that never answers it properly still ends
+    // the transfer.
+    qint64 resentSince = -1;
 };

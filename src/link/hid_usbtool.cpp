@@ -69,6 +69,16 @@ void HID_UsbTool::releaseHandle()
 
 bool HID_UsbTool::FindUsbDevices()
 {
+    return findDevices(false);
+}
+
+bool HID_UsbTool::FindUpgradeDevices()
+{
+    return findDevices(true);
+}
+
+bool HID_UsbTool::findDevices(bool anyRelease)
+{
     foundDevicePaths.clear();
     // An open device is closed, not merely forgotten: its handle would stay open and locked.
     if (hidReadHandle.load() != invalidHidHandle) {
@@ -81,7 +91,10 @@ bool HID_UsbTool::FindUsbDevices()
     const HidDeviceId wanted = processorDeviceId();
     const QVector<HidDeviceInfo> devices = hidBackend().enumerate();
     for (const HidDeviceInfo &device : devices) {
-        if (device.id == wanted && !foundDevicePaths.contains(device.path))
+        const bool sameProduct = device.id.vendorId == wanted.vendorId
+                                 && device.id.productId == wanted.productId;
+        const bool fits = anyRelease ? sameProduct : device.id == wanted;
+        if (fits && !foundDevicePaths.contains(device.path))
             foundDevicePaths.append(device.path);
     }
 
@@ -187,9 +200,22 @@ bool HID_UsbTool::ReOpenUsbDevice()
     if (upgradeDeviceIndex < 0 || upgradeDeviceIndex >= upgradeDevicePaths.size())
         return false;
     currentDevicePath = upgradeDevicePaths.at(upgradeDeviceIndex);
+    // The port keeps its path across the restart.
+    return openProcessorOrLoader();
+}
 
-    // The port keeps its path across the restart; what answers there must still be the
-    // processor's vendor and product, and nothing else gets the firmware.
+bool HID_UsbTool::OpenUpgradeDevice()
+{
+    reopenFound.reset();
+    return openProcessorOrLoader();
+}
+
+bool HID_UsbTool::openProcessorOrLoader()
+{
+    if (currentDevicePath.isEmpty())
+        return false;
+    // The loader may report a release number of its own; the vendor and product must still be
+    // the processor's, and nothing else gets the firmware.
     const QVector<HidDeviceInfo> devices = hidBackend().enumerate();
     for (const HidDeviceInfo &device : devices) {
         if (device.path == currentDevicePath) {

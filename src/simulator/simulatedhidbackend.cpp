@@ -27,6 +27,7 @@ struct SimulatedHidBackend::Device {
     qint64 returnAtUs = -1;
     qint64 restartUs = 2000000;
     std::optional<HidDeviceId> loaderId;
+    std::function<bool(const LoggedRequest &)> unplugWhen;
 };
 
 struct SimulatedHidBackend::Handle {
@@ -144,6 +145,13 @@ void SimulatedHidBackend::plug(const QString &path)
         device.returnAtUs = -1;
     }
     emit deviceArrived(path);
+}
+
+void SimulatedHidBackend::unplugOnRequest(const QString &path,
+                                          std::function<bool(const LoggedRequest &)> when)
+{
+    QMutexLocker locker(&lock);
+    deviceFor(path).unplugWhen = std::move(when);
 }
 
 void SimulatedHidBackend::failWrites(const QString &path, int count)
@@ -321,7 +329,21 @@ bool SimulatedHidBackend::write(HidHandle number, const quint8 *report)
     ++device.writes;
     if (!device.processor)
         return true;
+    const int loggedBefore = device.unplugWhen ? device.processor->requestLog().size() : 0;
     const SimulatedProcessor::Reaction reaction = device.processor->receiveReport(report);
+    if (device.unplugWhen) {
+        const RequestLog log = device.processor->requestLog();
+        if (log.size() > loggedBefore && device.unplugWhen(log.last())) {
+            device.unplugWhen = nullptr;
+            device.present = false;
+            ++device.generation;
+            changed.wakeAll();
+            const QString path = device.path;
+            locker.unlock();
+            emit deviceRemoved(path);
+            return true;
+        }
+    }
     qint64 readyUs = clock().nowUs() + reaction.delayUs;
     if (!handle->input.empty())
         readyUs = qMax(readyUs, handle->input.back().readyUs);

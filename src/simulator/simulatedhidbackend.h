@@ -15,6 +15,7 @@
 #include <QWaitCondition>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -38,6 +39,11 @@ public:
     // out. plug brings it back with an arrival notice; it must then be opened again.
     void unplug(const QString &path);
     void plug(const QString &path);
+
+    // The device leaves the bus, as unplug does, once its processor has decoded a request that
+    // `when` picks (asked in the thread that writes): that request has been taken, but it is not
+    // answered. Once only.
+    void unplugOnRequest(const QString &path, std::function<bool(const LoggedRequest &)> when);
 
     // The next `count` writes or reads on the device fail.
     void failWrites(const QString &path, int count = 1);

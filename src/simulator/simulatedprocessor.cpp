@@ -225,6 +225,9 @@ SimulatedProcessor::Reaction SimulatedProcessor::handleFirmwareFrame(const Frame
     const bool accepted = applyFirmwareFrame(command, payload) && now != AnswerFault::Refuse;
     FrameHeader echo = header;
     echo.direction = accepted ? StatusAcknowledged : StatusRefused;
+    // Taken, but answered with a status the link does not know.
+    if (now == AnswerFault::UnknownStatus)
+        echo.direction = unknownStatus;
     if (now == AnswerFault::WrongEcho)
         echo.channel = quint8(command == UpgradePanelCheck ? UpgradePanelData : UpgradePanelCheck);
     QByteArray answer = DeviceFrame::compose(echo, QByteArray());
@@ -249,16 +252,21 @@ SimulatedProcessor::Reaction SimulatedProcessor::handleFirmwareFrame(const Frame
 
 namespace {
 
-// The loader's check byte: 0x12 and every byte from index 4 on, without the trailing padding.
-quint8 loaderCheck(const QByteArray &image)
+// The check byte covers 0x12 and every image byte from index 4 on, without the padding of the
+// last data frame. The loader cannot tell that padding from image bytes of the same value, so it
+// takes a check byte that matches with any number of the last frame's trailing 0xFF bytes left
+// out. An image may then end in 0xFF bytes as any other.
+bool loaderCheckMatches(const QByteArray &received, quint8 check)
 {
-    int end = image.size();
-    while (end > upgradeStartBytes && quint8(image.at(end - 1)) == upgradeDataPadding)
-        --end;
-    quint8 check = 0x12;
-    for (int i = upgradeStartBytes; i < end; ++i)
-        check ^= quint8(image.at(i));
-    return check;
+    quint8 whole = 0x12;
+    for (int i = upgradeStartBytes; i < received.size(); ++i)
+        whole ^= quint8(received.at(i));
+    if (check == whole)
+        return true;
+    const bool endsInPadding = received.size() > upgradeStartBytes
+                               && quint8(received.at(received.size() - 1)) == upgradeDataPadding;
+    // Leaving out an odd number of 0xFF bytes turns every bit of the XOR over.
+    return endsInPadding && check == quint8(whole ^ upgradeDataPadding);
 }
 
 } // namespace
@@ -278,7 +286,7 @@ bool SimulatedProcessor::applyFirmwareFrame(int command, const QByteArray &paylo
         panelBytes += payload;
         return true;
     case UpgradePanelCheck:
-        if (payload.isEmpty() || quint8(payload.at(0)) != loaderCheck(panelBytes)) {
+        if (payload.isEmpty() || !loaderCheckMatches(panelBytes, quint8(payload.at(0)))) {
             ++refusedCheckBytes;
             return false;
         }
@@ -312,7 +320,8 @@ bool SimulatedProcessor::applyFirmwareFrame(int command, const QByteArray &paylo
         return true;
     case UpgradeFinish:
         // Without an MCU image there is nothing for the finish check to cover.
-        if (!mcuBytes.isEmpty() && (payload.isEmpty() || quint8(payload.at(0)) != loaderCheck(mcuBytes))) {
+        if (!mcuBytes.isEmpty()
+            && (payload.isEmpty() || !loaderCheckMatches(mcuBytes, quint8(payload.at(0))))) {
             ++refusedCheckBytes;
             return false;
         }
@@ -595,7 +604,7 @@ void SimulatedProcessor::setIdentification(const QByteArray &text)
     idText = text.left(sceneNameSize);
 }
 
-QVector<SimulatedProcessor::LoggedRequest> SimulatedProcessor::requestLog() const
+RequestLog SimulatedProcessor::requestLog() const
 {
     QMutexLocker locker(&lock);
     return log;

@@ -2,12 +2,13 @@
 
 // The processor as the link knows it, for machines without one: it reassembles the reports the
 // host writes into frames, checks them, answers reads with 'S' and the data, acknowledges writes
-// with 'Q' and applies them to its own state, and keeps a log of every request it decoded. On
+// with 'Q' and applies them to its own state, and keeps a log of the latest requests it decoded. On
 // demand it misbehaves in the ways the link has to survive. Thread-safe: the host's writes come
 // from the worker thread while a test looks at the state.
 
 #include "link/deviceframe.h"
 #include "model/records.h"
+#include "simulator/requestlog.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -39,14 +40,7 @@ public:
         Unsolicited             // a status answer in a report of its own before the answer
     };
 
-    struct LoggedRequest {
-        quint8 direction = 0;
-        quint8 group = 0;
-        quint8 dataClass = 0;
-        quint8 channel = 0;
-        quint8 record = 0;
-        QByteArray payload;
-    };
+    using LoggedRequest = ::LoggedRequest;
 
     // What one written report made the processor do.
     struct Reaction {
@@ -89,7 +83,8 @@ public:
     void resetToFactory();
 
     // --- Log ---------------------------------------------------------------------------------
-    QVector<LoggedRequest> requestLog() const;
+    // The latest requests, indexed from the last clearLog (requestlog.h).
+    RequestLog requestLog() const;
     void clearLog();
     // Frames that failed the sync, length, check or end byte test and were not answered.
     int rejectedFrames() const;
@@ -108,9 +103,10 @@ public:
     // The firmware frames (class 9 writes of a command letter) are echoed with 'Q'. '6' restarts
     // the processor into its loader: it echoes, then leaves the bus (Reaction::restart). Only the
     // loader takes the other commands; it keeps what the frames carry and checks the check bytes
-    // of '3' and '9', refusing ('R') a wrong one. The loader takes the trailing 0xFF bytes of the
-    // last panel or MCU frame for padding, as erased flash, so an image must not end in 0xFF for
-    // its check byte to count. '9' ends the loader. The connect pulse is swallowed and counted.
+    // of '3' and '9', refusing ('R') a wrong one. The padding of the last panel or MCU frame is
+    // 0xFF, as erased flash, and the loader cannot tell it from image bytes of that value: it takes
+    // a check byte that fits with any number of the last frame's trailing 0xFF bytes left out.
+    // '9' ends the loader. The connect pulse is swallowed and counted.
 
     // `fault` for the frame with `command` that comes after `skip` others with it.
     void injectFirmwareFault(int command, AnswerFault fault, int skip = 0);
@@ -155,7 +151,7 @@ private:
     SystemBlock systemBlock;
     QByteArray statusOverride;
     QByteArray idText;
-    QVector<LoggedRequest> log;
+    RequestLog log;
     int rejected = 0;
 
     QByteArray incoming;        // the request frame being reassembled

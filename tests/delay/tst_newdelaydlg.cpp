@@ -133,7 +133,7 @@ void sendMouse(QWidget *target, QEvent::Type type, const QPointF &local, Qt::Mou
 QVector<SimulatedProcessor::LoggedRequest> writesReceived(const SimulatedProcessor &processor)
 {
     QVector<SimulatedProcessor::LoggedRequest> writes;
-    const QVector<SimulatedProcessor::LoggedRequest> log = processor.requestLog();
+    const RequestLog log = processor.requestLog();
     for (const SimulatedProcessor::LoggedRequest &request : log) {
         if (request.direction == DirectionWrite)
             writes.append(request);

@@ -177,7 +177,7 @@ void resetModelInSync()
 QVector<SimulatedProcessor::LoggedRequest> editsReceived(const SimulatedProcessor &processor)
 {
     QVector<SimulatedProcessor::LoggedRequest> result;
-    const QVector<SimulatedProcessor::LoggedRequest> log = processor.requestLog();
+    const RequestLog log = processor.requestLog();
     // Edits are writes; the read-out and the status polls are reads, however they interleave.
     for (const SimulatedProcessor::LoggedRequest &request : log) {
         if (request.direction == DirectionWrite)

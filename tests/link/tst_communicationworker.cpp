@@ -27,7 +27,7 @@ struct Request {
 QVector<Request> loggedRequests(const SimulatedProcessor &processor)
 {
     QVector<Request> result;
-    const QVector<SimulatedProcessor::LoggedRequest> log = processor.requestLog();
+    const RequestLog log = processor.requestLog();
     for (const SimulatedProcessor::LoggedRequest &r : log)
         result.append({ r.direction, r.dataClass, r.channel, r.record, r.group });
     return result;

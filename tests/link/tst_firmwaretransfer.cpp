@@ -268,6 +268,10 @@ private slots:
     void restartWithoutAnEcho();
     void reopenFindsAnotherDevice();
     void progressCompletesOnlyWithTheFinish();
+    void unknownStatusAnswer_data();
+    void unknownStatusAnswer();
+    void dspFrameNeverAnsweredProperlyFailsWithinItsLimit();
+    void imagesEndingInPaddingBytesPassTheLoaderCheck();
 };
 
 void TestFirmwareTransfer::init()
@@ -683,6 +687,104 @@ void TestFirmwareTransfer::progressCompletesOnlyWithTheFinish()
     QCOMPARE(values.mid(0, 5), (QList<int> { 1, 2, 3, 4, 5 }));
     QCOMPARE(values.count(6), 1);
     QCOMPARE(values.last(), 6);
+}
+
+void TestFirmwareTransfer::unknownStatusAnswer_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<int>("skip");
+    QTest::addColumn<bool>("sentAgain");
+    const struct {
+        char command;
+        int skip;
+    } places[] = { { '6', 0 }, { '1', 0 }, { '2', 1 }, { '3', 0 }, { ':', 0 }, { ';', 0 }, { ';', 2 },
+                   { '7', 0 }, { '8', 1 }, { '9', 0 } };
+    for (const auto &place : places) {
+        QTest::addRow("'%c' #%d", place.command, place.skip + 1)
+            << int(place.command) << place.skip << (place.command == UpgradeDspData);
+    }
+}
+
+// An echo with a status the processor never sends (neither 'Q', 'S' nor 'R'), after the processor
+// took the frame: a DSP data frame goes again, its address puts the second copy where the first
+// went; any other frame ends the transfer, since taken twice it would shift or redo the image.
+void TestFirmwareTransfer::unknownStatusAnswer()
+{
+    QFETCH(int, command);
+    QFETCH(int, skip);
+    QFETCH(bool, sentAgain);
+
+    FirmwareLink link;
+    const QByteArray dsp = pattern(100, 2);
+    loadImages(pattern(100, 1), dsp, pattern(60, 3), 1, 20, false);
+    link.processor->injectFirmwareFault(command, SimulatedProcessor::AnswerFault::UnknownStatus, skip);
+    QVERIFY(link.start());
+    QVERIFY(link.waitForEnd());
+
+    int failing = -1;
+    for (int seen = 0; seen <= skip; ++seen)
+        failing = smallFileSequence.indexOf(QChar(command), failing + 1);
+    if (sentAgain) {
+        QCOMPARE(link.closed->count(), 0);
+        QCOMPARE(link.finished->count(), 1);
+        QCOMPARE(link.commands(), smallFileSequence.left(failing + 1) + smallFileSequence.mid(failing));
+        QCOMPARE(link.processor->receivedDsp().left(dsp.size()), dsp);
+        QVector<quint32> addresses = link.processor->dspAddresses();
+        QCOMPARE(addresses.size(), 4);
+        QCOMPARE(addresses[skip], addresses[skip + 1]);
+        // The answer that did not count is not counted in the progress either.
+        QCOMPARE(link.progressValues().last(), 20);
+        QCOMPARE(link.progressValues().size(), smallFileSequence.size() + 1);
+    } else {
+        QCOMPARE(link.closed->count(), 1);
+        QCOMPARE(link.finished->count(), 0);
+        QCOMPARE(link.commands(), smallFileSequence.left(failing + 1));
+        QVERIFY(link.runOn(20 * secondUs));
+        QCOMPARE(link.commands(), smallFileSequence.left(failing + 1));
+    }
+}
+
+// A DSP data frame that is answered with an unknown status again and again still fails the transfer
+// once its answer limit, counted from its first sending, has passed.
+void TestFirmwareTransfer::dspFrameNeverAnsweredProperlyFailsWithinItsLimit()
+{
+    FirmwareLink link;
+    loadSmallFile();
+    link.processor->setFirmwareAnswerDelayUs(UpgradeDspData, secondUs);
+    // Each fault waits for one DSP data frame before it; together they answer the second frame and
+    // every sending of it after.
+    using Fault = SimulatedProcessor::AnswerFault;
+    for (int i = 0; i < 30; ++i)
+        link.processor->injectFirmwareFault(UpgradeDspData, Fault::UnknownStatus, 1);
+    QVERIFY(link.start());
+    QVERIFY(link.waitForEnd());
+    QCOMPARE(link.closed->count(), 1);
+    QCOMPARE(link.finished->count(), 0);
+    // The sequence up to the second DSP data frame, then that frame only: sent again and again for
+    // its ten seconds, at a second an answer.
+    const int second = smallFileSequence.indexOf(QLatin1Char(';')) + 1;
+    const QString commands = link.commands();
+    QCOMPARE(commands.left(second), smallFileSequence.left(second));
+    QCOMPARE(commands.mid(second), QString(10, QLatin1Char(';')));
+}
+
+// Images whose last bytes have the value of the padding go through as any other and pass the
+// loader's check.
+void TestFirmwareTransfer::imagesEndingInPaddingBytesPassTheLoaderCheck()
+{
+    for (const int trailing : { 1, 2, 3, 47 }) {
+        FirmwareLink link;
+        const QByteArray panel = pattern(60, 1) + QByteArray(trailing, char(0xFF));
+        const QByteArray mcu = pattern(101, 3) + QByteArray(trailing, char(0xFF));
+        loadImages(panel, pattern(100, 2), mcu, 1, 20, false);
+        QVERIFY(link.start());
+        QVERIFY(link.waitForEnd());
+        QCOMPARE(link.processor->refusedChecks(), 0);
+        QCOMPARE(link.closed->count(), 0);
+        QCOMPARE(link.finished->count(), 1);
+        QVERIFY(link.processor->receivedPanel().startsWith(panel));
+        QVERIFY(link.processor->receivedMcu().startsWith(mcu));
+    }
 }
 
 QTEST_MAIN(TestFirmwareTransfer)

@@ -4,10 +4,12 @@
 
 #include "dialogs/aboutdlg.h"
 #include "dialogs/loaddisplaydlg.h"
+#include "mainwindow/channel/ch_outroute.h"
 #include "mainwindow/shell/korrin.h"
 #include "model/conversions.h"
 #include "model/devicemodel.h"
 #include "widgets/mypushbutton.h"
+#include "widgets/numspin.h"
 #include "widgets/qcustomprogressbar.h"
 #include "widgets/theme.h"
 #include "../widgets/virtualtimeline.h"
@@ -149,6 +151,7 @@ private slots:
     void staleSignalsOfAnEndedWorkerAreIgnored();
     void reconnectWaitsForTheLeavingWorker();
     void exitWithALiveConnectionJoinsTheWorker();
+    void readOutCutOffLeavesTheModelAsItWas();
 
 private:
     Korrin &window() { return *mainWindow; }
@@ -795,6 +798,98 @@ void TestConnection::exitWithALiveConnectionJoinsTheWorker()
     QVERIFY(!backend->isOpen(processorPath));
     usb.sync();
     QVERIFY(!usb.contains(QString::fromLatin1(settingsKeyPath)));
+}
+
+namespace {
+
+// What a read-out writes, for comparing a whole model at once.
+struct ModelState {
+    PresetImage working;
+    PresetImage mirror;
+    PresetImage presets[userPresetCount];
+    SystemBlock system;
+    SystemBlock mirroredSystem;
+};
+
+ModelState modelNow()
+{
+    QMutexLocker locker(&commLock);
+    ModelState state;
+    state.working = workingImage;
+    state.mirror = deviceMirror;
+    std::copy(std::begin(userPresets), std::end(userPresets), std::begin(state.presets));
+    state.system = workingSystem;
+    state.mirroredSystem = systemMirror;
+    return state;
+}
+
+template <typename T>
+QByteArray bytesOf(const T &value)
+{
+    return QByteArray(reinterpret_cast<const char *>(&value), int(sizeof value));
+}
+
+} // namespace
+
+// The processor is pulled while the read-out has brought the system records, the names and five
+// of the sixteen channels: the model is the one from before the connection again, whole, and the
+// strips show it; nothing of the processor's is left half in it for a scene file to take.
+void TestConnection::readOutCutOffLeavesTheModelAsItWas()
+{
+    PresetImage onDevice = processor->scene();
+    for (int ch = 0; ch < outputChannelCount; ++ch)
+        onDevice.outputs[ch].gain = quint16(300 + ch);
+    writeFixedName(onDevice.name, 14, QStringLiteral("Rock"));
+    processor->setScene(onDevice);
+    SystemBlock systemOnDevice = processor->system();
+    systemOnDevice.masterVolume[0] = 20;
+    processor->setSystem(systemOnDevice);
+    {
+        QMutexLocker locker(&commLock);
+        for (int ch = 0; ch < outputChannelCount; ++ch)
+            workingImage.outputs[ch].gain = quint16(100 + ch);
+        writeFixedName(workingImage.name, 14, QStringLiteral("Before"));
+        deviceMirror = workingImage;
+        workingSystem.masterVolume[0] = 50;
+        systemMirror = workingSystem;
+    }
+    mainWindow->refreshFromModel(false);
+    const ModelState before = modelNow();
+
+    backend->unplugOnRequest(processorPath, [](const LoggedRequest &request) {
+        return request.direction == DirectionRead && request.dataClass == ClassOutputChannel
+               && request.channel == 5;
+    });
+    BoxRecorder recorder;
+    QMetaObject::invokeMethod(mainWindow.get(), "SLOT_AutoConnectUSB");
+    QTRY_COMPARE(recorder.boxes.size(), 1);
+    QCOMPARE(recorder.boxes[0].text, QStringLiteral("USB连接已断开！"));
+    QVERIFY(!deviceConnected);
+    QVERIFY(overlay()->isHidden());
+    // The cut came where it was meant to: the system records, the seven names and channels 0 to 4
+    // had been answered.
+    QCOMPARE(processor->requestLog().size(), 1 + 6 + 7 + 6);
+
+    const ModelState after = modelNow();
+    QCOMPARE(bytesOf(after.working), bytesOf(before.working));
+    QCOMPARE(bytesOf(after.mirror), bytesOf(before.mirror));
+    QCOMPARE(bytesOf(after.presets), bytesOf(before.presets));
+    QCOMPARE(bytesOf(after.system), bytesOf(before.system));
+    QCOMPARE(bytesOf(after.mirroredSystem), bytesOf(before.mirroredSystem));
+    const auto strips = mainWindow->findChildren<CH_OutRoute *>();
+    QCOMPARE(strips.size(), outputChannelCount);
+    for (CH_OutRoute *strip : strips) {
+        auto *gain = strip->findChild<NumSpin *>(QStringLiteral("QSpin_CH_Gain"));
+        QCOMPARE(gain->value(), int(after.working.outputs[strip->outputChannel()].gain));
+    }
+
+    // The next read-out that finishes takes the processor's values as before.
+    backend->plug(processorPath);
+    QTRY_COMPARE(sceneLabel()->text(), QStringLiteral("当前音效：Rock"));
+    QTRY_VERIFY(overlay()->isHidden());
+    QMutexLocker locker(&commLock);
+    QCOMPARE(workingImage.outputs[15].gain, quint16(315));
+    QCOMPARE(workingSystem.masterVolume[0], quint8(20));
 }
 
 QTEST_MAIN(TestConnection)

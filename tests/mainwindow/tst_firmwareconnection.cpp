@@ -144,6 +144,9 @@ private slots:
     void deviceGoneBeforeTheConnectionOpens();
     void endOfTheDesktopSession_data();
     void endOfTheDesktopSession();
+    void desktopSessionEndIsRefusedWhenTheUserMayBeAsked_data();
+    void desktopSessionEndIsRefusedWhenTheUserMayBeAsked();
+    void retryAfterAFailedTransfer();
 
 private:
     void connectAndReadOut();
@@ -559,6 +562,102 @@ void TestFirmwareConnection::endOfTheDesktopSession()
     QCOMPARE(processor->rejectedFrames(), 0);
     QCOMPARE(recorder.boxes.size(), mayTellUser ? 1 : 0);
     QCOMPARE(upgradeMode.load(), 0);
+}
+
+void TestFirmwareConnection::desktopSessionEndIsRefusedWhenTheUserMayBeAsked_data()
+{
+    QTest::addColumn<bool>("mayAsk");
+    QTest::addColumn<bool>("mayTell");
+    QTest::newRow("the user may be asked: refused") << true << true;
+    QTest::newRow("only told: the transfer stops") << false << true;
+    QTest::newRow("neither: it stops in silence") << false << false;
+}
+
+// The end of the desktop session arrives while the transfer runs, the worker held meanwhile: where
+// the session lets the user be asked, the end is refused with a word and the transfer goes on to
+// its end; only where it cannot be refused does the transfer stop.
+void TestFirmwareConnection::desktopSessionEndIsRefusedWhenTheUserMayBeAsked()
+{
+    QFETCH(bool, mayAsk);
+    QFETCH(bool, mayTell);
+    auto *gated = new GatedLinkClock;
+    setLinkClock(gated);
+    delete clock;
+    clock = gated;
+
+    BoxRecorder recorder;
+    bool answered = false;
+    bool refused = false;
+    bool heldOpen = false;
+    QString sentAtTheEnd;
+    QPointer<DataCommunication> worker;
+    // Right after the firmware connection has opened, in its connect pulse.
+    auto *delay = connection()->findChild<QTimer *>(QStringLiteral("firmwareConnectTimer"));
+    connect(delay, &QTimer::timeout, this, [&] {
+        if (answered || !upgradeMode || !deviceConnected)
+            return;
+        answered = true;
+        worker = connection()->currentWorker();
+        gated->hold();
+        if (!mayAsk)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                "^The firmware update was stopped by the end of the desktop session")));
+        refused = connection()->answerSessionEnd(mayAsk, mayTell);
+        heldOpen = connection()->holdsSessionOpen();
+        sentAtTheEnd = commandsSent(*processor);
+        gated->release();
+    });
+    startUpgrade("DMCU" + filler(96, 1) + "DPAN" + filler(60, 2));
+    QVERIFY(waitUntilIdle());
+    QVERIFY(answered);
+    QCOMPARE(refused, mayAsk);
+    QCOMPARE(heldOpen, mayAsk);
+    QCOMPARE(upgradeMode.load(), 0);
+    if (mayAsk) {
+        QTRY_COMPARE(recorder.boxes.size(), 2);
+        QCOMPARE(recorder.boxes[0].text, QStringLiteral("固件更新中，已拒绝注销或关机，请等待更新完成！"));
+        QCOMPARE(recorder.boxes[0].title, QStringLiteral("警告"));
+        QCOMPARE(recorder.boxes[0].autoCloseMs, 2200);
+        QCOMPARE(recorder.boxes[1].text, QStringLiteral("固件更新完成！"));
+        QCOMPARE(commandsSent(*processor), QStringLiteral("661223" "7889"));
+        QVERIFY(!processor->inLoader());
+    } else {
+        QTRY_COMPARE(recorder.boxes.size(), mayTell ? 1 : 0);
+        if (mayTell)
+            QCOMPARE(recorder.boxes[0].text,
+                     QStringLiteral("固件更新失败\n桌面会话结束，固件更新已中止，处理器固件不完整。"));
+        // Nothing went out once the worker was let go, up to the end of its thread.
+        QTRY_VERIFY(!worker || worker->isFinished());
+        QCOMPARE(commandsSent(*processor), sentAtTheEnd);
+    }
+    QVERIFY(!connection()->holdsSessionOpen());
+}
+
+// A transfer that failed after the restart leaves the processor in its loader, with the loader's
+// release number: the firmware dialog finds it there, and the retry goes through.
+void TestFirmwareConnection::retryAfterAFailedTransfer()
+{
+    const HidDeviceId loader { 0x0483, 0x5750, 0x0100 };
+    backend->setLoaderIdentity(processorPath, loader);
+    processor->injectFirmwareFault(UpgradePanelData, SimulatedProcessor::AnswerFault::Silent, 1);
+    const QByteArray file = "DMCU" + filler(96, 1) + "DPAN" + filler(60, 2);
+    BoxRecorder recorder;
+    startUpgrade(file);
+    QVERIFY(waitUntilIdle());
+    QTRY_COMPARE(recorder.boxes.size(), 1);
+    QCOMPARE(recorder.boxes[0].text, QStringLiteral("固件更新失败"));
+    QVERIFY(processor->inLoader());
+    const QVector<HidDeviceInfo> present = backend->enumerate();
+    QCOMPARE(present.size(), 1);
+    QCOMPARE(present[0].id, loader);
+
+    startUpgrade(file);
+    QVERIFY(waitUntilIdle());
+    QTRY_COMPARE(recorder.boxes.size(), 2);
+    QCOMPARE(recorder.boxes[1].text, QStringLiteral("固件更新完成！"));
+    QCOMPARE(commandsSent(*processor), QStringLiteral("66122") + QStringLiteral("661223" "7889"));
+    QVERIFY(!processor->inLoader());
+    QCOMPARE(processor->refusedChecks(), 0);
 }
 
 QTEST_MAIN(TestFirmwareConnection)

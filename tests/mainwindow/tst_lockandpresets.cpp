@@ -16,6 +16,7 @@
 #include "../dialogs/dialogtesttools.h"
 #include "msgboxanswer.h"
 
+#include "link/deviceframe.h"
 #include "link/framequeue.h"
 #include "link/linkclock.h"
 #include "link/manuallinkclock.h"
@@ -105,6 +106,7 @@ private slots:
     void lockCoversTheWindowAndComesBackWithTheReadOut();
     void refreshTellsAnOpenPasswordDialog();
     void presetsThroughTheTopBar();
+    void storeCutOffIsToldAsUnfinished();
 
 private:
     myPushButton *button(const char *name) const;
@@ -381,6 +383,77 @@ void TestLockAndPresets::presetsThroughTheTopBar()
                  QByteArray(16, '\0'));
     QTRY_COMPARE(processor->system().currentPreset, quint8(0));
     QCOMPARE(stringFromFixedBytes(processor->scene().name, sceneNameSize), QStringLiteral("Custom"));
+}
+
+// The processor is pulled after it has taken six of the sixteen channels of a store: the user hears
+// that the preset was not stored whole. A store that has finished is not spoken of again when the
+// connection ends later.
+void TestLockAndPresets::storeCutOffIsToldAsUnfinished()
+{
+    connectAndReadOut();
+    const auto store = [this](int preset, const QString &name) {
+        QTest::mouseClick(mainWindow->findChild<QPushButton *>(QStringLiteral("QB_Write_MCUPreset")),
+                          Qt::LeftButton);
+        MCUPreset_Load_Save_Dlg *presets = shownWindow<MCUPreset_Load_Save_Dlg>();
+        QVERIFY(presets);
+        WhenShown<SaveDlg> typer([name](SaveDlg *dialog) {
+            auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("QEdit_Name"));
+            edit->selectAll();
+            typeText(edit, name);
+            clickDialogButton(dialog, "QB_next");
+        });
+        QTest::mouseClick(presets->findChild<myPushButton *>(QStringLiteral("QB_UserID%1").arg(preset)),
+                          Qt::LeftButton);
+        QCOMPARE(typer.times, 1);
+    };
+
+    const PresetImage untouched = processor->preset(2);
+    backend->unplugOnRequest(processorPath, [](const LoggedRequest &request) {
+        return request.direction == DirectionWrite && request.dataClass == ClassOutputChannel
+               && request.group == 2 && request.channel == 5;
+    });
+    {
+        BoxRecorder recorder;
+        store(2, QStringLiteral("Stored"));
+        QTRY_COMPARE(recorder.boxes.size(), 1);
+        QCOMPARE(recorder.boxes[0].text, QStringLiteral("第2组预置场景存储未完成，处理器中的该预置不完整！"));
+        QCOMPARE(recorder.boxes[0].title, QStringLiteral("错误"));
+        QCOMPARE(recorder.boxes[0].autoCloseMs, 0);
+        QVERIFY(!deviceConnected);
+        QVERIFY(overlay()->isHidden());
+    }
+    // What the processor was left with: the new name and the first six channels.
+    const PresetImage halfStored = processor->preset(2);
+    QCOMPARE(stringFromFixedBytes(halfStored.name, sceneNameSize), QStringLiteral("Stored"));
+    QVERIFY(std::memcmp(&halfStored.outputs[6], &untouched.outputs[6], sizeof(OutputChannelRecord) * 10) == 0);
+
+    backend->plug(processorPath);
+    QTRY_VERIFY(deviceConnected);
+    QTRY_VERIFY(!sceneLabel()->text().isEmpty());
+    QTRY_VERIFY(overlay()->isHidden());
+    store(3, QStringLiteral("Whole"));
+    QTRY_COMPARE(stringFromFixedBytes(processor->preset(3).name, sceneNameSize), QStringLiteral("Whole"));
+    QTRY_VERIFY(overlay()->isHidden());
+    // The worker has taken the answer to the last channel once it polls the status after it.
+    QTRY_VERIFY([this] {
+        const RequestLog log = processor->requestLog();
+        int lastChannel = -1;
+        for (int i = log.firstKept(); i < log.size(); ++i) {
+            const LoggedRequest &request = log[i];
+            if (request.direction == DirectionWrite && request.dataClass == ClassOutputChannel
+                && request.group == 3 && request.channel == 15)
+                lastChannel = i;
+            else if (lastChannel >= 0 && request.dataClass == ClassSystem && request.channel == SystemStatus)
+                return true;
+        }
+        return false;
+    }());
+    QVERIFY(std::memcmp(processor->preset(3).outputs, processor->scene().outputs,
+                        sizeof processor->scene().outputs) == 0);
+    BoxRecorder recorder;
+    backend->unplug(processorPath);
+    QTRY_COMPARE(recorder.boxes.size(), 1);
+    QCOMPARE(recorder.boxes[0].text, QStringLiteral("USB连接已断开！"));
 }
 
 QTEST_MAIN(TestLockAndPresets)

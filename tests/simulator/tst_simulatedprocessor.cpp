@@ -113,6 +113,9 @@ private slots:
     void answersCanStraddleReports();
     void zeroReportsBeforeTheAnswer();
     void loaderTakesItsCommandsAfterARestart();
+    void loaderChecksImagesEndingInPaddingBytes_data();
+    void loaderChecksImagesEndingInPaddingBytes();
+    void logKeepsTheLatestRequestsAndCountsThemAll();
 };
 
 void TestSimulatedProcessor::readsAnswerWithTheData_data()
@@ -283,7 +286,7 @@ void TestSimulatedProcessor::logsEveryDecodedRequest()
     processor.injectFault(SimulatedProcessor::AnswerFault::Silent);
     send(processor, writeRequest(4, 1, 32, 0, QByteArray::fromHex("1400020158020201")));
     send(processor, readRequest(9, 4, 0, 0));
-    const QVector<SimulatedProcessor::LoggedRequest> log = processor.requestLog();
+    const RequestLog log = processor.requestLog();
     QCOMPARE(log.size(), 2);
     QCOMPARE(log[0].direction, quint8(0xA1));
     QCOMPARE(int(log[0].channel), 1);
@@ -416,4 +419,71 @@ void TestSimulatedProcessor::loaderTakesItsCommandsAfterARestart()
     QCOMPARE(firmware(UpgradePanelCheck, QByteArray(1, char(0x12 ^ 0x05 ^ 0x06))), quint8(StatusAcknowledged));
     QCOMPARE(firmware(UpgradeFinish, QByteArray(1, '\0')), quint8(StatusAcknowledged));
     QVERIFY(!processor.inLoader());
+}
+
+void TestSimulatedProcessor::loaderChecksImagesEndingInPaddingBytes_data()
+{
+    QTest::addColumn<QByteArray>("data");     // the image bytes after its first four
+    QTest::newRow("one 0xFF at the end") << QByteArray::fromHex("05ff");
+    QTest::newRow("two") << QByteArray::fromHex("05ffff");
+    QTest::newRow("three") << QByteArray::fromHex("05ffffff");
+    QTest::newRow("a full last frame ending in 0xFF") << QByteArray(47, 0x07) + QByteArray(1, char(0xFF));
+    QTest::newRow("a last frame of 0xFF only") << QByteArray(48, 0x07) + QByteArray(1, char(0xFF));
+    QTest::newRow("nothing but 0xFF") << QByteArray(3, char(0xFF));
+}
+
+// The host's check byte leaves out only the padding of the last frame, which the loader cannot tell
+// from image bytes of the same value: an image that ends in such bytes passes the loader's check,
+// and a wrong check byte is refused.
+void TestSimulatedProcessor::loaderChecksImagesEndingInPaddingBytes()
+{
+    QFETCH(QByteArray, data);
+    const QByteArray image = QByteArray("\x01\x02\x03\x04", 4) + data;
+    quint8 check = 0x12;
+    for (int i = 4; i < image.size(); ++i)
+        check ^= quint8(image.at(i));
+
+    for (const bool panel : { true, false }) {
+        for (const quint8 sent : { check, quint8(check ^ 0x40) }) {
+            SimulatedProcessor processor;
+            const auto firmware = [&](int command, const QByteArray &payload) {
+                return onlyAnswer(send(processor, writeRequest(ClassSystem, command, 0, 0, payload))).header.direction;
+            };
+            QCOMPARE(firmware(UpgradeRestart, QByteArray(16, '\0')), quint8(StatusAcknowledged));
+            QCOMPARE(firmware(panel ? UpgradePanelStart : UpgradeMcuStart, image.left(4)), quint8(StatusAcknowledged));
+            // The frames as the host cuts them: 48 bytes each, the last one padded with 0xFF.
+            for (int at = 4; at < image.size(); at += 48) {
+                const QByteArray slice = image.mid(at, 48);
+                const QByteArray frame = slice + QByteArray(48 - slice.size(), char(0xFF));
+                QCOMPARE(firmware(panel ? UpgradePanelData : UpgradeMcuData, frame), quint8(StatusAcknowledged));
+            }
+            const quint8 answer = firmware(panel ? UpgradePanelCheck : UpgradeFinish, QByteArray(1, char(sent)));
+            QCOMPARE(answer, quint8(sent == check ? StatusAcknowledged : StatusRefused));
+            QCOMPARE(processor.refusedChecks(), sent == check ? 0 : 1);
+        }
+    }
+}
+
+void TestSimulatedProcessor::logKeepsTheLatestRequestsAndCountsThemAll()
+{
+    SimulatedProcessor processor;
+    constexpr int requests = 5 * RequestLog::minimumKept + 7;
+    for (int i = 0; i < requests; ++i)
+        send(processor, readRequest(ClassSystem, i % 2 ? SystemStatus : SystemSourceVolume, 0, 0));
+    const RequestLog log = processor.requestLog();
+    // Every request counts, so that a size() taken earlier still marks where the later ones start.
+    QCOMPARE(log.size(), requests);
+    const int kept = int(std::distance(log.begin(), log.end()));
+    QVERIFY2(kept >= RequestLog::minimumKept && kept <= 2 * RequestLog::minimumKept, qPrintable(QString::number(kept)));
+    QCOMPARE(log.firstKept(), requests - kept);
+    QCOMPARE(int(log[requests - 1].channel), int(SystemSourceVolume));
+    QCOMPARE(int(log[requests - 2].channel), int(SystemStatus));
+    QCOMPARE(int(log[log.firstKept()].channel), int(log.firstKept() % 2 ? SystemStatus : SystemSourceVolume));
+    QCOMPARE(int(log.last().channel), int(SystemSourceVolume));
+
+    processor.clearLog();
+    QVERIFY(processor.requestLog().isEmpty());
+    send(processor, readRequest(ClassSystem, SystemStatus, 0, 0));
+    QCOMPARE(processor.requestLog().size(), 1);
+    QCOMPARE(int(processor.requestLog()[0].channel), int(SystemStatus));
 }

@@ -28,6 +28,7 @@ constexpr int notFoundBoxMs = 2000;
 constexpr int firmwareConnectDelayMs = 1000;
 constexpr unsigned long workerPollMs = 10;
 constexpr int disconnectedBoxMs = 2200;
+constexpr int sessionEndRefusedBoxMs = 2200;
 constexpr int overlayFadeInMs = 300;
 constexpr int localChangeMs = 1000;
 // How long the way out waits for the worker's transaction under way, then again once the device
@@ -104,11 +105,15 @@ DeviceConnection::DeviceConnection(QWidget *window)
     // The one way out that the modal progress window cannot hold back.
     if (qGuiApp) {
         connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
+            sessionEndRefused = false;
             if (!upgradeMode || !deviceConnected)
                 return;
-            const bool mayTellUser = manager.allowsInteraction();
-            stopFirmwareForSessionEnd(mayTellUser);
-            if (mayTellUser)
+            // Each question may wait until the session manager lets this program talk to the user.
+            const bool mayAsk = manager.allowsInteraction();
+            const bool mayTell = mayAsk || manager.allowsErrorInteraction();
+            if (answerSessionEnd(mayAsk, mayTell))
+                manager.cancel();
+            if (mayTell)
                 manager.release();
         });
     }
@@ -246,28 +251,40 @@ void DeviceConnection::endSession(bool showDisconnected)
 {
     // Everything is closed and cleared before any box opens: a box runs its own event loop, and
     // a failure reported meanwhile must find the connection already ended.
-    const bool firmwareFailed = closeSession();
-    if (firmwareFailed)
+    const SessionEnd ended = closeSession();
+    if (ended.firmware) {
         showFirmwareFailure();
-    else if (showDisconnected)
+    } else if (ended.unfinishedPresetStore != 0) {
+        // Whatever ended the connection, the processor now holds part of the preset.
+        showMsgBox(connectionText("第%1组预置场景存储未完成，处理器中的该预置不完整！")
+                       .arg(ended.unfinishedPresetStore),
+                   MsgBoxKind::Error, MsgBoxButtons::OkOnly, 0);
+    } else if (showDisconnected) {
         showMsgBox(connectionText("USB连接已断开！"), MsgBoxKind::UsbDisconnected,
                    MsgBoxButtons::OkOnly, disconnectedBoxMs);
+    }
 }
 
-bool DeviceConnection::closeSession()
+DeviceConnection::SessionEnd DeviceConnection::closeSession()
 {
     emit sessionEnding();
     stopCommunication();
-    const bool firmware = upgradeMode != 0;
-    if (firmware) {
+    SessionEnd ended;
+    ended.firmware = upgradeMode != 0;
+    if (ended.firmware) {
         upgradeMode = 0;
         upgradeSession = 0;
         currentUpgradeCommand = 0;
     }
+    const bool readOutCut = worker && worker->ReadOutUndone();
+    if (worker)
+        ended.unfinishedPresetStore = worker->UnfinishedPresetStore();
     usbTool.CloseUsbDevice();
     loadingOverlay->hide();
+    if (readOutCut)
+        emit readOutUndone();
     emit sessionEnded();
-    return firmware;
+    return ended;
 }
 
 void DeviceConnection::shutDown()
@@ -430,7 +447,8 @@ void DeviceConnection::startFirmwareSession()
         return;
     }
     currentDevicePath = path;
-    if (!usbTool.OpenUsbDevice()) {
+    // A processor that a failed transfer left in its loader is upgraded again as it is.
+    if (!usbTool.OpenUpgradeDevice()) {
         failFirmwareConnection();
         return;
     }
@@ -524,6 +542,28 @@ void DeviceConnection::closeUpgradeProgress()
 {
     if (upgradeProgressDialog)
         upgradeProgressDialog->close();
+}
+
+bool DeviceConnection::answerSessionEnd(bool mayAsk, bool mayTell)
+{
+    sessionEndRefused = false;
+    if (!upgradeMode || !deviceConnected)
+        return false;
+    if (!mayAsk) {
+        stopFirmwareForSessionEnd(mayTell);
+        return false;
+    }
+    // The progress window keeps going behind the box: the transfer's signals reach it from the
+    // box's own event loop.
+    sessionEndRefused = true;
+    showMsgBox(connectionText("固件更新中，已拒绝注销或关机，请等待更新完成！"), MsgBoxKind::Warning,
+               MsgBoxButtons::OkOnly, sessionEndRefusedBoxMs);
+    return true;
+}
+
+bool DeviceConnection::holdsSessionOpen() const
+{
+    return sessionEndRefused && upgradeMode && deviceConnected;
 }
 
 void DeviceConnection::stopFirmwareForSessionEnd(bool mayTellUser)

@@ -72,9 +72,16 @@ public:
     void showFirmwareText(const QString &text);
     void closeUpgradeProgress();
     UpgradeProcessDlg *upgradeProgress() const;
-    // The desktop session is ending during a transfer: no frame goes out after the one under way,
-    // the connection ends, and the user hears of the incomplete firmware when the session lets
-    // him be asked (mayTellUser), the log in any case.
+    // The desktop session is ending. During a transfer, when the session lets the user be asked
+    // (mayAsk), the end is refused with a message and the transfer goes on: true, the caller
+    // cancels the logout. When it cannot be refused the transfer stops (stopFirmwareForSessionEnd),
+    // and mayTell says whether the session lets the user be told of it.
+    bool answerSessionEnd(bool mayAsk, bool mayTell);
+    // The last end of the session was refused for the transfer that still runs: the windows stay.
+    bool holdsSessionOpen() const;
+    // The desktop session is ending during a transfer and cannot be refused: no frame goes out
+    // after the one under way, the connection ends, and the user hears of the incomplete firmware
+    // when the session lets him be told (mayTellUser), the log in any case.
     void stopFirmwareForSessionEnd(bool mayTellUser);
 
 signals:
@@ -83,6 +90,9 @@ signals:
     void sessionEnding();
     // The connection has ended and the device is closed; any message comes after this.
     void sessionEnded();
+    // The connection ended during a full read-out, and the model is back as it was before the
+    // read-out began: the windows show it again. Emitted before sessionEnded.
+    void readOutUndone();
 
     // The current worker's announcements; a stopped worker's late ones are dropped.
     void workerClosed();
@@ -95,9 +105,15 @@ signals:
 private:
     void startSession();
     void stopCommunication();
+    // What an ended connection leaves to be told.
+    struct SessionEnd {
+        bool firmware = false;          // it was a firmware connection
+        int unfinishedPresetStore = 0;  // the device preset whose store it cut off, or 0
+    };
+
     void endSession(bool showDisconnected);
-    // Stops the worker and closes the device; true when it was a firmware connection.
-    bool closeSession();
+    // Stops the worker and closes the device.
+    SessionEnd closeSession();
     void startFirmwareSession();
     void failFirmwareConnection();
     void showFirmwareFailure();
@@ -126,4 +142,5 @@ private:
     std::function<void()> pendingOpen;
     bool overlayRunning = false;
     bool shutDownDone = false;
+    bool sessionEndRefused = false;
 };

@@ -980,6 +980,11 @@ void Korrin::closeEvent(QCloseEvent *event)
     // The session manager closes every window before the session ends and cancels the logout
     // when one refuses; there is no time for the fade then.
     if (qApp->isSavingSession()) {
+        // A firmware transfer has refused this end of the session already, and goes on.
+        if (connection->holdsSessionOpen()) {
+            event->ignore();
+            return;
+        }
         shutDownSession();
         event->accept();
         QCoreApplication::exit(0);
@@ -1014,6 +1019,7 @@ void Korrin::setupConnection()
     connect(connection, &DeviceConnection::workerClosed, this,
             QOverload<>::of(&Korrin::SLOT_USB_UnLink));
     connect(connection, &DeviceConnection::readOutFinished, this, &Korrin::SLOT_ReDataOver);
+    connect(connection, &DeviceConnection::readOutUndone, this, [this] { refreshFromModel(false); });
     connect(connection, &DeviceConnection::statusAnswered, this, &Korrin::SLOT_ReLampDataOver);
     connect(connection, &DeviceConnection::wholeDeviceRead, ui->QB_File_Menu,
             &PresetFileBtn::SaveAllPresetFile);
