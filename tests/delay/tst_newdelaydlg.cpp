@@ -392,6 +392,8 @@ void TestNewDelayDlg::groupMovesOnce()
         setDelay(delays[i], delays[i + 1]);
 
     NewDelayDlg dialog;
+    // A partner pushed out of the range would have its field ask about the value.
+    DataErrorAnswerer questions(QStringLiteral("忽略"));
     for (int step : steps) {
         if (step > 0)
             dialog.row(row)->SLOT_DelayAdd();
@@ -404,6 +406,7 @@ void TestNewDelayDlg::groupMovesOnce()
         QCOMPARE(slider(dialog, channel)->sliderValue(), expected[i + 1]);
         QCOMPARE(field(dialog, channel, Ms)->value(), expected[i + 1]);
     }
+    QCOMPARE(questions.informative, QStringList());
 }
 
 void TestNewDelayDlg::joiningOrLeavingChangesNoDelay()

@@ -587,7 +587,7 @@ void TestUpgradeDlg::cancellingTheFileDialog()
     BoxRecorder recorder;
     QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("m_bBrowse")), Qt::LeftButton);
     if (remembered) {
-        QTest::qWait(20);
+        QCoreApplication::sendPostedEvents();
         QVERIFY(recorder.boxes.isEmpty());
     } else {
         QTRY_COMPARE(recorder.boxes.size(), 1);

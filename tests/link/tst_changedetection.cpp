@@ -338,8 +338,8 @@ void TestChangeDetection::editedPresetTurnsCustom()
     if (custom && preset != 0)
         QTRY_VERIFY_WITH_TIMEOUT(indexOf(editsReceived(*link.processor), ClassSystem, SystemCurrentPreset, 0) >= 0,
                                  10000);
-    // Let later runs show whatever else they would send.
-    QTest::qWait(100);
+    // Whatever else later runs would send has been sent.
+    QVERIFY(link.runUntilIdle());
 
     const QVector<SimulatedProcessor::LoggedRequest> log = editsReceived(*link.processor);
     QCOMPARE(indexOf(log, ClassOutputChannel, 2, record), 0);

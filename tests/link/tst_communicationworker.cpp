@@ -166,8 +166,10 @@ void TestCommunicationWorker::nothingIsSentBeforeTheIdentification()
     QVERIFY(link.open());
     DataCommunication &worker = link.create();
     QSignalSpy done(&worker, &DataCommunication::reDataOver);
+    const qint64 started = link.nowMs();
     link.start(false);
-    QTest::qWait(50);
+    // A virtual second of the worker's idle turns.
+    QVERIFY(QTest::qWaitFor([&] { return link.nowMs() - started >= 1000; }, 10000));
     QCOMPARE(link.processor->requestLog().size(), 0);
     worker.StartHandshake();
     QVERIFY(QTest::qWaitFor([&] { return done.count() > 0; }, 10000));
@@ -362,7 +364,9 @@ void TestCommunicationWorker::refusalEndsAtTheLimit()
     link.start(false);
 
     QVERIFY(QTest::qWaitFor([&] { return link.closed->count() > 0; }, 10000));
-    QTest::qWait(50);
+    // A virtual second of the worker's turns after the report.
+    const qint64 reported = link.nowMs();
+    QVERIFY(QTest::qWaitFor([&] { return link.nowMs() - reported >= 1000; }, 10000));
     QCOMPARE(link.closed->count(), 1);
     QVERIFY2(closedAt - start >= 5000 && closedAt - start <= 5100, qPrintable(QString::number(closedAt - start)));
     QCOMPARE(link.processor->requestLog().size(), 1);
@@ -500,7 +504,9 @@ void TestCommunicationWorker::transportFailures()
     QVERIFY(QTest::qWaitFor([&] { return link.closed->count() > 0; }, 10000));
     QVERIFY(link.nowMs() - start >= minimumMs);
     const int written = link.backend.writeCount(path);
-    QTest::qWait(100);
+    // A virtual second of the worker's turns after the report.
+    const qint64 reported = link.nowMs();
+    QVERIFY(QTest::qWaitFor([&] { return link.nowMs() - reported >= 1000; }, 10000));
     QCOMPARE(link.closed->count(), 1);
     QCOMPARE(link.backend.writeCount(path), written);
 }

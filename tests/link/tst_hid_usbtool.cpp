@@ -6,6 +6,7 @@
 #include "link/transportstate.h"
 #include "model/devicemodel.h"
 #include "simulator/simulatedhidbackend.h"
+#include "blockedthread.h"
 
 #include <QElapsedTimer>
 #include <QSettings>
@@ -287,15 +288,13 @@ void TestHidUsbTool::closeWhileAReaderIsBlockedReturnsAtOnce()
     QVERIFY(tool.AutoOpenUsb());
 
     std::atomic<int> result { -1 };
-    std::atomic<bool> started { false };
+    std::atomic<pid_t> reader { 0 };
     std::thread worker([&] {
         quint8 report[hidReportSize];
-        started = true;
+        reader = currentThreadId();
         result = int(hidBackend().read(hidReadHandle, report, 5000));
     });
-    while (!started)
-        QThread::yieldCurrentThread();
-    QTest::qWait(20);
+    QVERIFY(waitUntilBlocked(reader));
     QElapsedTimer elapsed;
     elapsed.start();
     QTest::ignoreMessage(QtDebugMsg, "CloseUSB");

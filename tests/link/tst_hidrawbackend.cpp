@@ -3,6 +3,7 @@
 // takes the same open, flock, poll and read calls.
 
 #include "link/hidrawbackend.h"
+#include "blockedthread.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -159,8 +160,12 @@ void TestHidrawBackend::wakeInterruptsAReader()
     QCOMPARE(backend->read(h, report, 5000), HidReadStatus::Woken);
 
     std::atomic<int> result { -1 };
-    std::thread reader([&] { result = int(backend->read(h, report, 5000)); });
-    QTest::qWait(50);
+    std::atomic<pid_t> readerId { 0 };
+    std::thread reader([&] {
+        readerId = currentThreadId();
+        result = int(backend->read(h, report, 5000));
+    });
+    QVERIFY(waitUntilBlocked(readerId));
     QCOMPARE(result.load(), -1);
     backend->wake(h);
     reader.join();
@@ -171,16 +176,14 @@ void TestHidrawBackend::closeReleasesABlockedReader()
 {
     const HidHandle h = backend->open(processorPath, processorId);
     std::atomic<int> result { -1 };
-    std::atomic<bool> started { false };
+    std::atomic<pid_t> readerId { 0 };
     QElapsedTimer elapsed;
     std::thread reader([&] {
         quint8 report[hidReportSize];
-        started = true;
+        readerId = currentThreadId();
         result = int(backend->read(h, report, 10000));
     });
-    while (!started)
-        QThread::yieldCurrentThread();
-    QTest::qWait(50);
+    QVERIFY(waitUntilBlocked(readerId));
     elapsed.start();
     backend->close(h);
     reader.join();

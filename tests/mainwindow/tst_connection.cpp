@@ -14,6 +14,7 @@
 #include "widgets/theme.h"
 #include "../widgets/virtualtimeline.h"
 #include "gatedlinkclock.h"
+#include "linkidle.h"
 #include "msgboxanswer.h"
 #include "simulatedsession.h"
 
@@ -32,6 +33,7 @@
 #include <QLabel>
 #include <QMutexLocker>
 #include <QPainter>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QtTest>
 
@@ -69,15 +71,6 @@ LoadDisplayDlg *overlay()
             return found;
     }
     return nullptr;
-}
-
-int statusPolls(const SimulatedProcessor &processor)
-{
-    const auto log = processor.requestLog();
-    return int(std::count_if(log.begin(), log.end(), [](const SimulatedProcessor::LoggedRequest &r) {
-        return r.direction == DirectionRead && r.dataClass == ClassSystem
-               && r.channel == SystemStatus;
-    }));
 }
 
 // What the overlay did while the read-out ran inside its modal loop, where the test's own waits
@@ -158,6 +151,9 @@ private:
     myPushButton *usbButton() const;
     QLabel *sceneLabel() const;
     void connectAndReadOut();
+    // Nothing more can come from a connection once its worker has left its thread and the
+    // window has taken what it posted.
+    bool workerLeft(const QPointer<DataCommunication> &worker);
     void shutDown();
 
     GatedLinkClock *clock = nullptr;
@@ -230,6 +226,14 @@ void TestConnection::connectAndReadOut()
     QVERIFY(deviceConnected);
     QTRY_VERIFY(!sceneLabel()->text().isEmpty());
     QTRY_VERIFY(overlay()->isHidden());
+}
+
+bool TestConnection::workerLeft(const QPointer<DataCommunication> &worker)
+{
+    if (!QTest::qWaitFor([&worker] { return !worker || worker->isFinished(); }, 10000))
+        return false;
+    QCoreApplication::sendPostedEvents();
+    return true;
 }
 
 void TestConnection::roadEndToEnd()
@@ -399,7 +403,6 @@ void TestConnection::failureTable()
     case Ending::SilentStartWithoutProcessor:
         backend->unplug(processorPath);
         QMetaObject::invokeMethod(mainWindow.get(), "SLOT_AutoConnectUSB");
-        QTest::qWait(50);
         break;
     case Ending::WorkerFailure:
         connectAndReadOut();
@@ -428,6 +431,7 @@ void TestConnection::failureTable()
         QMetaObject::invokeMethod(mainWindow.get(), "SLOT_USB_UnLink");
         break;
     }
+    const QPointer<DataCommunication> worker = mainWindow->currentWorker();
 
     if (text.isEmpty()) {
         QVERIFY(recorder.boxes.isEmpty());
@@ -450,7 +454,7 @@ void TestConnection::failureTable()
         QMutexLocker locker(&commLock);
         QVERIFY(deviceIdText.isEmpty());
     }
-    QTest::qWait(20);
+    QVERIFY(workerLeft(worker));
     QCOMPARE(recorder.boxes.size(), text.isEmpty() ? 0 : 1);
 }
 
@@ -566,9 +570,7 @@ void TestConnection::shortStatusAnswerKeepsTheMasterOn()
     status[2 + SourceHighLevel] = 22;
     processor->setStatusPayload(status);
     QTRY_COMPARE(workingSystemNow().masterVolume[SourceHighLevel], quint8(22));
-    const int polls = statusPolls(*processor);
-    QTRY_VERIFY(statusPolls(*processor) > polls + 2);
-    QCoreApplication::processEvents();
+    QVERIFY(runLinkUntilIdle(*clock, *processor));
     QCOMPARE(workingSystemNow().masterOn, quint8(1));
     QCOMPARE(workingSystemNow().mixerSource, readOut.mixerSource);
     QCOMPARE(processor->system().masterOn, quint8(1));
@@ -587,8 +589,7 @@ void TestConnection::removalOfAnotherPathChangesNothing()
     connectAndReadOut();
     BoxRecorder recorder;
     emit backend->deviceRemoved(path);
-    const int polls = statusPolls(*processor);
-    QTRY_VERIFY(statusPolls(*processor) > polls + 2);
+    QVERIFY(runLinkUntilIdle(*clock, *processor));
     QVERIFY(recorder.boxes.isEmpty());
     QVERIFY(deviceConnected);
     QVERIFY(deviceOpen);
@@ -604,20 +605,22 @@ void TestConnection::arrivalIgnoredWhileConnectedOrUpgrading()
     connectAndReadOut();
     backend->unplug(second);
     backend->plug(second);
-    QTest::qWait(20);
+    QVERIFY(runLinkUntilIdle(*clock, *processor));
     QCOMPARE(backend->openCount(second), 0);
     QCOMPARE(currentDevicePath, processorPath);
 
     // No connection, but a firmware connection is being prepared.
     {
+        const QPointer<DataCommunication> worker = mainWindow->currentWorker();
         BoxRecorder recorder;
         QTest::mouseClick(usbButton(), Qt::LeftButton);
         QTRY_COMPARE(recorder.boxes.size(), 1);
+        QVERIFY(workerLeft(worker));
     }
     upgradeSession = 1;
     backend->unplug(second);
     backend->plug(second);
-    QTest::qWait(20);
+    QCoreApplication::sendPostedEvents();
     QVERIFY(!deviceConnected);
     QCOMPARE(backend->openCount(second), 0);
 }
@@ -649,7 +652,7 @@ void TestConnection::firmwareRemovalRules()
 
     BoxRecorder recorder;
     emit backend->deviceRemoved(processorPath);
-    QTest::qWait(20);
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(bool(deviceConnected), stillConnected);
     QCOMPARE(bool(deviceOpen), stillOpen);
     if (stillConnected) {
@@ -685,6 +688,7 @@ void TestConnection::staleUpgradeCommandDoesNotBlockANormalRemoval()
 void TestConnection::secondFailureDuringTheBoxShowsNothing()
 {
     connectAndReadOut();
+    const QPointer<DataCommunication> worker = mainWindow->currentWorker();
     int boxes = 0;
     bool connectedWhileBoxOpen = true;
     bool deviceOpenWhileBoxOpen = true;
@@ -695,14 +699,14 @@ void TestConnection::secondFailureDuringTheBoxShowsNothing()
         // The same connection fails again while its box is up.
         QMetaObject::invokeMethod(mainWindow.get(), "SLOT_USB_UnLink");
         emit backend->deviceRemoved(processorPath);
-        QTest::qWait(20);
+        QCoreApplication::sendPostedEvents();
         clickButton("QB_next")(box);
     });
     QMetaObject::invokeMethod(mainWindow.get(), "SLOT_USB_UnLink");
     QTRY_COMPARE(boxes, 1);
     QVERIFY(!connectedWhileBoxOpen);
     QVERIFY(!deviceOpenWhileBoxOpen);
-    QTest::qWait(30);
+    QVERIFY(workerLeft(worker));
     QCOMPARE(boxes, 1);
 }
 
@@ -728,8 +732,7 @@ void TestConnection::staleSignalsOfAnEndedWorkerAreIgnored()
     overlayGuard.start(5);
     emit ended.showProcessBar();
     emit ended.USB_Closed();
-    const int polls = statusPolls(*processor);
-    QTRY_VERIFY(statusPolls(*processor) > polls + 2);
+    QVERIFY(runLinkUntilIdle(*clock, *processor));
     QVERIFY(!overlayShown);
     QVERIFY(recorder.boxes.isEmpty());
     QVERIFY(deviceConnected);

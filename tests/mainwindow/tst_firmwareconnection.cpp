@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMutexLocker>
@@ -43,8 +44,11 @@ namespace {
 
 const QString processorPath = QStringLiteral("sim-1:1.0");
 const QString secondPath = QStringLiteral("sim-2:1.0");
-// Far beyond the largest transfer of these tests on a loaded machine, far below ctest's limit.
-constexpr int transferLimitMs = 60000;
+// A transfer that has stopped short: the processor has had no frame and no pulse for this long.
+// A sound one on a loaded machine never pauses for more than a fraction of it.
+constexpr int stallLimitMs = 10000;
+// Far beyond the largest transfer of these tests on a loaded machine.
+constexpr int transferLimitMs = 120000;
 
 QString outputPath(const QString &name)
 {
@@ -158,8 +162,9 @@ private:
     // Runs the firmware dialog for the file as the options menu does, up to the firmware
     // connection; `quick` opens it without its second's delay.
     void startUpgrade(const QByteArray &file, bool quick = true);
-    // Until the firmware connection has ended; false past transferLimitMs, when the progress
-    // window, under whose modal loop the wait runs, is closed so that the test goes on to fail.
+    // Until the firmware connection has ended. The progress window runs modally under this wait,
+    // so a transfer that stops short would hold it off for ever: after stallLimitMs without a
+    // frame or a pulse (or past transferLimitMs) the window is closed and the wait fails.
     bool waitUntilIdle();
     // Nothing more can come from the connection once its worker has left its thread and the
     // window has taken what it posted.
@@ -292,17 +297,30 @@ void TestFirmwareConnection::startUpgrade(const QByteArray &file, bool quick)
 bool TestFirmwareConnection::waitUntilIdle()
 {
     bool overdue = false;
-    QTimer limit;
-    limit.setSingleShot(true);
-    connect(&limit, &QTimer::timeout, [this, &overdue] {
+    qint64 progress = -1;
+    QElapsedTimer total;
+    QElapsedTimer still;
+    total.start();
+    still.start();
+    QTimer guard;
+    guard.setInterval(100);
+    connect(&guard, &QTimer::timeout, [&] {
+        const qint64 now = processor->requestLog().size() + processor->connectPulseReports();
+        if (now != progress) {
+            progress = now;
+            still.restart();
+        }
+        if (still.elapsed() < stallLimitMs && total.elapsed() < transferLimitMs)
+            return;
         overdue = true;
-        if (UpgradeProcessDlg *progress = connection()->upgradeProgress())
-            progress->close();
+        guard.stop();
+        if (UpgradeProcessDlg *window = connection()->upgradeProgress())
+            window->close();
     });
-    limit.start(transferLimitMs);
+    guard.start();
     const bool idle = QTest::qWaitFor([this, &overdue] {
         return overdue || (!deviceConnected && !connection()->upgradeProgress() && upgradeSession == 0);
-    }, transferLimitMs + 5000);
+    }, transferLimitMs + stallLimitMs);
     if (!idle || overdue)
         qWarning("still connected %d, progress window %p, session %d, mode %d, command %d",
                  int(deviceConnected), static_cast<void *>(connection()->upgradeProgress()),

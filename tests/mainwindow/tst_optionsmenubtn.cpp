@@ -19,6 +19,7 @@
 #include "widgets/theme.h"
 #include "fakemainwindow.h"
 #include "gatedlinkclock.h"
+#include "linkidle.h"
 #include "msgboxanswer.h"
 #include "simulatedsession.h"
 
@@ -360,14 +361,7 @@ void TestOptionsMenuBtn::factoryReset()
     if (connected && confirmed) {
         QTRY_VERIFY(processor->scene().outputs[5].gain != 321);
     } else if (connected) {
-        const auto polls = [this] {
-            const auto log = processor->requestLog();
-            return int(std::count_if(log.begin(), log.end(), [](const auto &r) {
-                return r.direction == DirectionRead && r.channel == SystemStatus;
-            }));
-        };
-        const int before = polls();
-        QTRY_VERIFY(polls() >= before + 2);
+        QVERIFY(runLinkUntilIdle(*clock, *processor));
         const auto log = processor->requestLog();
         for (int i = logBefore; i < log.size(); ++i)
             QVERIFY(log[i].channel != SystemFactoryReset || log[i].dataClass != ClassSystem);

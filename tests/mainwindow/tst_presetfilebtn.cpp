@@ -18,6 +18,7 @@
 #include "widgets/theme.h"
 #include "filedialoganswer.h"
 #include "gatedlinkclock.h"
+#include "linkidle.h"
 #include "msgboxanswer.h"
 #include "simulatedsession.h"
 
@@ -143,14 +144,6 @@ int writesSince(const SimulatedProcessor &processor, int from)
     return writes;
 }
 
-int statusPolls(const SimulatedProcessor &processor)
-{
-    const auto log = processor.requestLog();
-    return int(std::count_if(log.begin(), log.end(), [](const SimulatedProcessor::LoggedRequest &r) {
-        return r.direction == DirectionRead && r.dataClass == ClassSystem && r.channel == SystemStatus;
-    }));
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(Entry)
@@ -189,8 +182,8 @@ private:
     QAction *entry(Entry which) const;
     void run(Entry which);
     void connectAndReadOut();
-    // Lets the worker poll the status `polls` more times: whatever it had to send has gone.
-    void letWorkerIdle(int polls = 2);
+    // Runs the link until the worker has found nothing more to send.
+    bool letWorkerIdle();
     void shutDown();
 
     GatedLinkClock *clock = nullptr;
@@ -286,10 +279,9 @@ void TestPresetFileBtn::connectAndReadOut()
     QTRY_VERIFY(overlay()->isHidden());
 }
 
-void TestPresetFileBtn::letWorkerIdle(int polls)
+bool TestPresetFileBtn::letWorkerIdle()
 {
-    const int before = statusPolls(*processor);
-    QTRY_VERIFY(statusPolls(*processor) >= before + polls);
+    return runLinkUntilIdle(*clock, *processor);
 }
 
 void TestPresetFileBtn::entriesShortcutsAndPopup()
@@ -413,7 +405,7 @@ void TestPresetFileBtn::cancelChangesNothing()
     QVERIFY(!fileSettings().contains(QString::fromLatin1(settingsKeyPresetPath)));
     QCOMPARE(mainWindow->grab().toImage(), screen);
     if (connected) {
-        letWorkerIdle();
+        QVERIFY(letWorkerIdle());
         QCOMPARE(writesSince(*processor, logBefore), 0);
     }
     QVERIFY(recorder.boxes.isEmpty());
@@ -484,7 +476,7 @@ void TestPresetFileBtn::openOffline()
     QVERIFY(mainWindow->grab().toImage() != screen);
 
     connectAndReadOut();
-    letWorkerIdle();
+    QVERIFY(letWorkerIdle());
     const PresetImage scene = processor->scene();
     QCOMPARE(std::memcmp(&scene, &processorScene, sizeof scene), 0);
     const PresetImage preset = processor->preset(3);
@@ -532,7 +524,7 @@ void TestPresetFileBtn::openOnline()
     const QString name = QFileInfo(fileName).completeBaseName();
     QTRY_COMPARE(sceneName(processor->scene()), name);
     QTRY_VERIFY(overlay()->isHidden());
-    letWorkerIdle();
+    QVERIFY(letWorkerIdle());
     QCOMPARE(processor->scene().outputs[3].gain, quint16(103));
     QCOMPARE(processor->scene().outputs[0].bands[5].gain, quint16(703));
     QCOMPARE(processor->preset(3).outputs[2].gain, single ? presetGain : quint16(223));
@@ -587,7 +579,7 @@ void TestPresetFileBtn::refusedFileChangesNeitherModelNorScreen()
     QCOMPARE(mainWindow->grab().toImage(), screen);
     if (connected) {
         // The hold-off is lowered again: the worker goes back to polling, and sends nothing.
-        letWorkerIdle();
+        QVERIFY(letWorkerIdle());
         QCOMPARE(writesSince(*processor, logBefore), 0);
     }
 }
@@ -744,7 +736,7 @@ void TestPresetFileBtn::wholeDeviceSaveLostWithTheConnection()
     QTRY_VERIFY(!mainWindow->findChild<QLabel *>(QStringLiteral("QLabel_CurEffName"))->text().isEmpty());
     QTRY_VERIFY(overlay()->isHidden());
     const int logBefore = int(processor->requestLog().size());
-    letWorkerIdle();
+    QVERIFY(letWorkerIdle());
     const auto log = processor->requestLog();
     for (int i = logBefore; i < log.size(); ++i)
         QCOMPARE(int(log[i].group), 0);
