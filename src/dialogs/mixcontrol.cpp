@@ -5,7 +5,6 @@
 #include "widgets/numspin.h"
 #include "widgets/pixmapslider.h"
 
-#include <QApplication>
 #include <QColor>
 #include <QFont>
 #include <QLabel>
@@ -190,7 +189,8 @@ void MixControl::SetUnavailable(bool unavailable)
     const Qt::FocusPolicy policy = unavailable ? Qt::NoFocus : Qt::StrongFocus;
     ui->QBtn_switchOnOff->setFocusPolicy(policy);
     ui->QSlider_Mix->setFocusPolicy(policy);
-    QWidget *focused = QApplication::focusWidget();
+    // The window's focus child, which takes the focus again when a dialog in front closes.
+    QWidget *focused = window()->focusWidget();
     if (unavailable && focused && isAncestorOf(focused))
         focused->clearFocus();
 }

@@ -131,12 +131,15 @@ private slots:
 
     void lockedCommandsChangeNothing_data();
     void lockedCommandsChangeNothing();
+    void lockTakesTheFocusFromTheCover();
     void delayDialogInFrontOfTheMixer();
     void advancedDialogInFrontOfTheMixer();
     void mixerCoversTheFieldsBelowIt();
     void greyedMixerRowTakesNoKeys();
+    void tabFromTheStartShowsTheFocus();
     void toolkitWindowsKeepTheirKeys_data();
     void toolkitWindowsKeepTheirKeys();
+    void loadingOverlayKeepsEscape();
     void progressWindowRefusesEscapeDuringTransfer();
 
 private:
@@ -382,6 +385,29 @@ void TestKeyFilter::lockedCommandsChangeNothing()
     QCOMPARE(bytesOf(processor->system()), system);
 }
 
+// A read-out may lock the data while a box is in front; the window must not hand the focus back to
+// the type button that now lies under the cover.
+void TestKeyFilter::lockTakesTheFocusFromTheCover()
+{
+    showWindow();
+    focus(typeButton(2));
+    WhenShown<QMsgBox> driver([this](QMsgBox *box) {
+        const CloseOnReturn closer{ box };
+        {
+            QMutexLocker locker(&commLock);
+            setLockMarkers(true);
+        }
+        window->refreshFromModel(false);
+    });
+    showMsgBox(QStringLiteral("USB"), MsgBoxKind::Information, MsgBoxButtons::OkOnly, 0);
+    QCOMPARE(driver.times, 1);
+    QVERIFY(dataLocked);
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QWidget *focused = QApplication::focusWidget();
+    QVERIFY(!focused || !underTheCover(focused));
+}
+
 // With the mixer shown behind it, the delay dialog's own walk answers its keys: a step moves the
 // model and every unit of the row, Right and Left move between the fields, Return commits.
 void TestKeyFilter::delayDialogInFrontOfTheMixer()
@@ -508,6 +534,43 @@ void TestKeyFilter::greyedMixerRowTakesNoKeys()
     QCOMPARE(int(workingImage.outputs[0].mixLevels[lowLevelRow]), 50);
 }
 
+// The theme draws no focus rectangle and a picture button shows none of its own: the window frames
+// what Tab reached, and a click takes the frame away again.
+void TestKeyFilter::tabFromTheStartShowsTheFocus()
+{
+    showWindow();
+    QList<QImage> looks;
+    for (int i = 0; i < 3; ++i) {
+        press(Qt::Key_Tab);
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        QVERIFY(isShownInWindow(focused));
+        const QRect area(focused->mapTo(window.get(), QPoint()), focused->size());
+        const QRect around = area.adjusted(-4, -4, 4, 4);
+        const QImage framed = window->grab(around).toImage();
+        window->findChild<QWidget *>(QStringLiteral("focusFrame"))->hide();
+        const QImage bare = window->grab(around).toImage();
+        QVERIFY2(framed != bare, qPrintable(focused->objectName()));
+        // Only the ring around the widget differs; the widget itself looks as it did.
+        QCOMPARE(framed.copy(4, 4, area.width(), area.height()), bare.copy(4, 4, area.width(), area.height()));
+        looks << window->grab().toImage();
+        press(Qt::Key_Backtab);
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), focused);
+    }
+    QVERIFY(looks.first().save(outputPath(QStringLiteral("korrin-tab-focus.png"))));
+    QWidget *frame = window->findChild<QWidget *>(QStringLiteral("focusFrame"));
+    QVERIFY(frame->isVisible());
+    auto *solo = strip(3)->findChild<QWidget *>(QStringLiteral("QRbtn_Solo"));
+    QTest::mouseClick(solo, Qt::LeftButton);
+    QVERIFY(solo->hasFocus());
+    QVERIFY(!frame->isVisible());
+    press(Qt::Key_Tab);
+    QVERIFY(frame->isVisible());
+    focus(masterField());
+    QVERIFY(!frame->isVisible());
+}
+
 void TestKeyFilter::toolkitWindowsKeepTheirKeys_data()
 {
     QTest::addColumn<QString>("kind");
@@ -579,6 +642,25 @@ void TestKeyFilter::toolkitWindowsKeepTheirKeys()
         QCOMPARE(workingImage.outputs[0].bands[tunedBand].gain, tunedGain);
     }
     QVERIFY(closed);
+}
+
+// The overlay lies over the window while a read-out runs; Escape must not take it away.
+void TestKeyFilter::loadingOverlayKeepsEscape()
+{
+    showWindow();
+    LoadDisplayDlg *overlay = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (auto *found = qobject_cast<LoadDisplayDlg *>(top))
+            overlay = found;
+    }
+    QVERIFY(overlay);
+    overlay->setMaxRange(10);
+    overlay->setPersent(1);
+    QVERIFY(overlay->isVisible());
+    for (Qt::Key key : { Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter })
+        QTest::keyClick(overlay, key);
+    QVERIFY(overlay->isVisible());
+    overlay->HideWidget();
 }
 
 // Escape is the user's close, which the window refuses while the transfer runs; the program's

@@ -233,14 +233,17 @@ void TestKorrin::stackingAndVisibility()
     QCOMPARE(overlay->text(), QStringLiteral("数据已加密"));
     QCOMPARE(overlay->alignment(), Qt::AlignCenter);
 
-    // Raised in this order, the overlay lies over the mixer, which lies over everything else.
+    // Raised in this order, the overlay lies over the mixer, which lies over everything else but
+    // the keyboard's focus frame, which takes no click.
     const QObjectList &children = window->children();
     const int mixerIndex = children.indexOf(mixer);
     const int overlayIndex = children.indexOf(overlay);
     QVERIFY(mixerIndex < overlayIndex);
+    auto *focusFrame = window->findChild<QWidget *>(QStringLiteral("focusFrame"));
+    QVERIFY(focusFrame && focusFrame->testAttribute(Qt::WA_TransparentForMouseEvents));
     for (QObject *child : children) {
         auto *widget = qobject_cast<QWidget *>(child);
-        if (widget && widget != mixer && widget != overlay)
+        if (widget && widget != mixer && widget != overlay && widget != focusFrame)
             QVERIFY2(children.indexOf(widget) < mixerIndex, qPrintable(widget->objectName()));
     }
 

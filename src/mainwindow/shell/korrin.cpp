@@ -19,6 +19,7 @@
 #include "mainwindow/eq/hlp_dlg.h"
 #include "mainwindow/eq/outeqcontrols.h"
 #include "mainwindow/menus/setlanguage.h"
+#include "mainwindow/shell/focusframe.h"
 #include "mainwindow/shell/startup.h"
 #include "model/conversions.h"
 #include "model/devicemodel.h"
@@ -28,10 +29,10 @@
 #include "widgets/qmsgbox.h"
 #include "widgets/theme.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QColor>
 #include <QCoreApplication>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -93,6 +94,7 @@ Korrin::Korrin(QWidget *parent)
       advancedDialog(nullptr),
       passwordDialog(nullptr),
       lockOverlay(nullptr),
+      focusFrame(nullptr),
       dragging(false),
       bypassAllowed(false),
       geqMode(false),
@@ -237,6 +239,8 @@ void Korrin::createPanels()
     lockOverlay->setAlignment(Qt::AlignCenter);
     lockOverlay->raise();
     lockOverlay->hide();
+
+    focusFrame = new FocusFrame(this);
 
     loadingOverlay = new LoadDisplayDlg(nullptr);
     loadingOverlay->hide();
@@ -785,6 +789,10 @@ bool Korrin::eventFilter(QObject *watched, QEvent *event)
     }
     case QEvent::Wheel:
         return wheelStepFocused(static_cast<QWheelEvent *>(event));
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+        followFocus(watched, static_cast<QFocusEvent *>(event));
+        return false;
     default:
         return QDialog::eventFilter(watched, event);
     }
@@ -807,10 +815,23 @@ QList<Field *> Korrin::reachableFields(const QList<Field *> &fields) const
     return reachable;
 }
 
+void Korrin::followFocus(QObject *watched, QFocusEvent *event)
+{
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget || widget->window() != this || !focusFrame)
+        return;
+    if (event->gotFocus())
+        focusFrame->followFocusIn(widget, event->reason());
+    else
+        focusFrame->followFocusOut(widget, event->reason());
+}
+
+// The window's own focus child, also while a dialog is in front: it gets the focus back when the
+// window is active again.
 void Korrin::releaseCoveredFocus()
 {
-    QWidget *focused = QApplication::focusWidget();
-    if (focused && focused->window() == this && !isShownInWindow(focused))
+    QWidget *focused = focusWidget();
+    if (focused && !isShownInWindow(focused))
         focused->clearFocus();
 }
 

@@ -20,6 +20,7 @@ class DataCommunication;
 class DelayDlg;
 class DeviceConnection;
 class EncryPwd_Dlg;
+class FocusFrame;
 class HLP_Dlg;
 class InputSourceDlg;
 class LoadDisplayDlg;
@@ -29,6 +30,7 @@ class MixInputDlg;
 class NewDelayDlg;
 class NumSpin;
 class OutEQControls;
+class QFocusEvent;
 class QLabel;
 class QPropertyAnimation;
 class QWheelEvent;
@@ -134,6 +136,7 @@ private:
     QList<Field *> reachableFields(const QList<Field *> &fields) const;
     // A cover that comes over the focused widget takes the keyboard from it.
     void releaseCoveredFocus();
+    void followFocus(QObject *watched, QFocusEvent *event);
     // The answer to a command under the lock cover; true while the data are locked.
     bool refuseWhileLocked();
     void refreshBandColumns();
@@ -157,6 +160,7 @@ private:
     AdvDlg *advancedDialog;
     EncryPwd_Dlg *passwordDialog;
     QLabel *lockOverlay;
+    FocusFrame *focusFrame;
     QPoint pressGlobalPos;
     QPoint pressWindowPos;
     bool dragging;

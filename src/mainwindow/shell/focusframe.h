@@ -1,0 +1,29 @@
+#pragma once
+
+// A frame around the widget that Tab gave the keyboard focus to in the main window. The theme
+// draws no focus rectangle and the picture buttons, combo boxes and radio buttons show none of
+// their own, so without it the focus would be nowhere to be seen; the value fields show theirs.
+// The frame lies over the window and lets every click through.
+
+#include <QPointer>
+#include <QWidget>
+
+class FocusFrame : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit FocusFrame(QWidget *window);
+
+    // `widget` of the frame's window took the focus for `reason`.
+    void followFocusIn(QWidget *widget, Qt::FocusReason reason);
+    void followFocusOut(QWidget *widget, Qt::FocusReason reason);
+    QWidget *framedWidget() const { return framed; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    static bool showsOwnFocus(const QWidget *widget);
+
+    QPointer<QWidget> framed;
+};
