@@ -125,6 +125,7 @@ private:
     // While the data are locked only the top bar's fields take keys and the wheel.
     template <typename Field>
     QList<Field *> reachableFields(const QList<Field *> &fields) const;
+    void askAboutLoadedValues();
     void refreshBandColumns();
     void refreshPhaseFields();
     void setupConnection();
