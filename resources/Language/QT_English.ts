@@ -191,6 +191,10 @@
         <source>密码错误!</source>
         <translation>Wrong password!</translation>
     </message>
+    <message>
+        <source>是否清除所有通道的数据？</source>
+        <translation>Clear the data of all channels?</translation>
+    </message>
 </context>
 <context>
     <name>FreeLinkButton</name>
@@ -808,6 +812,10 @@
     <message>
         <source>保存整机场景错误！</source>
         <translation>Save All Presets Error!</translation>
+    </message>
+    <message>
+        <source>文件“%1”已存在，是否替换？</source>
+        <translation>The file &quot;%1&quot; already exists. Replace it?</translation>
     </message>
 </context>
 <context>

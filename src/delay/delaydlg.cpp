@@ -7,6 +7,7 @@
 #include "widgets/mainwindowseam.h"
 
 #include <QMutexLocker>
+#include <QSignalBlocker>
 
 #include <algorithm>
 #include <iterator>
@@ -210,8 +211,13 @@ void DelayDlg::DelayBtnClicked()
 void DelayDlg::On_DelayUint_CurChanged(int index)
 {
     const int unit = unitOfIndex(index);
-    if (unit == delayDisplayUnit || retranslateGuard)
+    if (index < 0 || unit == delayDisplayUnit)
         return;
+    // A choice dropped by the guard must not stay on show while the delays keep their unit.
+    if (retranslateGuard) {
+        selectUnitInCombo();
+        return;
+    }
     delayDisplayUnit = unit;
     ui->QSP_CH_Delay->setValueKind(unit, true);
     emit updateUint();
@@ -231,10 +237,14 @@ void DelayDlg::RetranslateDelayDlg()
 
 void DelayDlg::fillUnitCombo()
 {
-    ui->QCOMBOX_DelayUint->clear();
-    ui->QCOMBOX_DelayUint->addItem(tr("毫秒"));
-    ui->QCOMBOX_DelayUint->addItem(tr("厘米"));
-    ui->QCOMBOX_DelayUint->addItem(tr("英寸"));
+    {
+        // The box is empty and half filled on the way: no unit to choose from until it is whole.
+        const QSignalBlocker quiet(ui->QCOMBOX_DelayUint);
+        ui->QCOMBOX_DelayUint->clear();
+        ui->QCOMBOX_DelayUint->addItem(tr("毫秒"));
+        ui->QCOMBOX_DelayUint->addItem(tr("厘米"));
+        ui->QCOMBOX_DelayUint->addItem(tr("英寸"));
+    }
     selectUnitInCombo();
 }
 

@@ -4,6 +4,7 @@
 
 #include "delay/singledelayform.h"
 #include "model/devicemodel.h"
+#include "widgets/mypushbutton.h"
 #include "widgets/numspin.h"
 #include "widgets/qmsgbox.h"
 #include "widgets/theme.h"
@@ -83,6 +84,17 @@ void NewDelayDlg::InitRows()
 SingleDelayForm *NewDelayDlg::row(int r) const
 {
     return r >= 0 && r < rowCount ? rows[r] : nullptr;
+}
+
+void NewDelayDlg::refreshRows()
+{
+    LoadPass pass(this);
+    const int current = currentOutputChannel;
+    if (SingleDelayForm *form = row(current))
+        form->channelButton()->setSelectState(true, false);
+    // Row 15 ends the pass with the group highlight.
+    for (SingleDelayForm *form : rows)
+        form->UpdateRow();
 }
 
 void NewDelayDlg::showLoadedDelay(NumSpin *field, int raw)

@@ -28,6 +28,10 @@ public:
 
     SingleDelayForm *row(int r) const;
 
+    // Every row shows the model again (delays, mute, groups and the channel highlight), after a
+    // read-out or any other full refresh of the main window while the dialog is open.
+    void refreshRows();
+
     // One pass of the rows over the model's delays. Within a pass only the first delay out of
     // range asks the user (with the value field's own question); the rest of the pass keeps quiet,
     // and the answer given stands afterwards. Passes nest; the outermost one counts.

@@ -227,11 +227,12 @@ void SingleDelayForm::takeNewDelay(int nDelay, Source source)
     {
         QMutexLocker locker(&commLock);
         quint16 &delay = workingImage.outputs[channel].delay;
-        if (nDelay == delay)
+        // A stored delay beyond the range is shown as the maximum: committing it changes nothing,
+        // and the change the group receives is the one the user made to what the row showed.
+        const int shown = shownValue(delay, 0, maximumDelay);
+        if (nDelay == shown)
             return;
-        // A stored delay beyond the range is shown as the maximum; the change the group receives
-        // is the one the user made to what the row showed, not a jump from the hidden value.
-        lastDelta = nDelay - qMin(int(delay), maximumDelay);
+        lastDelta = nDelay - shown;
         delay = quint16(nDelay);
     }
     followNewDelay(nDelay, source);

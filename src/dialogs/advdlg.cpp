@@ -2,6 +2,7 @@
 #include "ui_advdlg.h"
 
 #include "model/devicemodel.h"
+#include "model/linkrule.h"
 #include "widgets/numspin.h"
 #include "widgets/theme.h"
 
@@ -70,14 +71,14 @@ void AdvDlg::InitControls()
 void AdvDlg::SLOT_MainSourceDec(int v)
 {
     QMutexLocker locker(&commLock);
-    if (v != workingSystem.mainSourceDec)
+    if (v != shownValue(workingSystem.mainSourceDec, 0, attenuationMax))
         workingSystem.mainSourceDec = quint8(v);
 }
 
 void AdvDlg::SLOT_InputNoiseFunc(int v)
 {
     QMutexLocker locker(&commLock);
-    if (v != workingSystem.noiseGate)
+    if (v != shownValue(workingSystem.noiseGate, 0, noiseGateMax))
         workingSystem.noiseGate = quint8(v);
 }
 

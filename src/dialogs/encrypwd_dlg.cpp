@@ -2,6 +2,7 @@
 #include "ui_encrypwd_dlg.h"
 
 #include "link/transportstate.h"
+#include "model/conversions.h"
 #include "model/devicemodel.h"
 #include "model/tables.h"
 #include "widgets/qmsgbox.h"
@@ -22,6 +23,8 @@ constexpr int passwordLength = 6;
 constexpr int messageMs = 2200;
 constexpr int clearButtonWidth = 90;
 constexpr int dialogButtonWidth = 80;
+// The name field of the working scene: 13 GBK bytes and the terminating zero.
+constexpr int sceneNameField = 14;
 
 bool lockedNow()
 {
@@ -119,10 +122,17 @@ void EncryPwd_Dlg::on_QB_skip_clicked()
     // "取消" must never clear the data, whatever happened to the lock since it was labelled.
     if (followLockState())
         return;
-    if (shownLocked)
-        clearData();
-    else
+    if (!shownLocked) {
         close();
+        return;
+    }
+    // Sixteen channels of tuning go at one press, next to the button that unlocks them.
+    const bool confirmed = showMsgBox(tr("是否清除所有通道的数据？"), MsgBoxKind::Warning,
+                                      MsgBoxButtons::OkCancel, 0)
+                           != 0;
+    // A read-out may have unlocked the data while the question was open.
+    if (confirmed && !followLockState())
+        clearData();
 }
 
 void EncryPwd_Dlg::lockData(const QByteArray &password)
@@ -168,6 +178,9 @@ void EncryPwd_Dlg::clearData()
         }
         setLockMarkers(false);
         dataLocked = 0;
+        // The cleared scene is no stored preset any more, as after any edit.
+        workingSystem.currentPreset = 0;
+        writeFixedName(workingImage.name, sceneNameField, QString::fromLatin1(customPresetName));
         if (deviceConnected) {
             // The scene transfer takes its channels from the mirror: it must carry the cleared
             // scene, not the locked one, and the change detection must not send it again record
@@ -176,6 +189,7 @@ void EncryPwd_Dlg::clearData()
                       std::begin(deviceMirror.outputs));
             presetRequest = 1;
             sendSceneRequest = 1;
+            sendNameRequest = 1;
         }
     }
     accept();

@@ -125,8 +125,14 @@ void InputSourceDlg::UpdateConflictHint()
 void InputSourceDlg::on_Qcom_InputSource_currentIndexChanged(int index)
 {
     const int code = mainSourceOfIndex(index);
-    if (refreshGuard || code == currentSources().main)
+    const int shown = currentSources().main;
+    if (code == shown)
         return;
+    // A choice dropped by the guard must not stay on show while the model keeps its source.
+    if (refreshGuard) {
+        ui->Qcom_InputSource->setCurrentIndex(indexOfMainSource(shown));
+        return;
+    }
     if (mainWindowInstance)
         mainWindowInstance->startLocalChangeTimer();
     {
@@ -143,8 +149,13 @@ void InputSourceDlg::on_Qcom_InputSource_currentIndexChanged(int index)
 void InputSourceDlg::on_Qcom_MixerSource_currentIndexChanged(int index)
 {
     const int code = mixerSourceOfIndex(index);
-    if (refreshGuard || code == currentSources().mixer)
+    const int shown = currentSources().mixer;
+    if (code == shown)
         return;
+    if (refreshGuard) {
+        ui->Qcom_MixerSource->setCurrentIndex(indexOfMixerSource(shown));
+        return;
+    }
     if (mainWindowInstance)
         mainWindowInstance->startLocalChangeTimer();
     {

@@ -1,6 +1,7 @@
 #include "dialogs/maingain_dlg.h"
 
 #include "model/devicemodel.h"
+#include "model/linkrule.h"
 #include "widgets/mainwindowseam.h"
 #include "widgets/mypushbutton.h"
 #include "widgets/numspin.h"
@@ -20,7 +21,8 @@ int mainSourceVolume()
 {
     QMutexLocker locker(&commLock);
     const int source = workingSystem.inputSource;
-    return source < sourceCount ? workingSystem.masterVolume[source] : 0;
+    // What the field shows: an edit that keeps it stores nothing.
+    return source < sourceCount ? shownValue(workingSystem.masterVolume[source], 0, maxVolume) : 0;
 }
 
 bool masterOn()

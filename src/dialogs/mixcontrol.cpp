@@ -2,6 +2,7 @@
 #include "ui_mixcontrol.h"
 
 #include "model/devicemodel.h"
+#include "model/linkrule.h"
 #include "widgets/numspin.h"
 #include "widgets/pixmapslider.h"
 
@@ -22,6 +23,12 @@ int storedLevel(int input)
 {
     QMutexLocker locker(&commLock);
     return workingImage.outputs[currentOutputChannel].mixLevels[input];
+}
+
+// A level above 100 is shown as 100: an edit compares with what the row shows.
+int shownLevel(int input)
+{
+    return shownValue(storedLevel(input), 0, maxLevel);
 }
 
 void storeLevel(int input, int level)
@@ -159,7 +166,7 @@ void MixControl::ReloadMixValue()
     // The locked view shows every input off, whatever the channel holds.
     int level = 0;
     if (!dataLocked && inputIndex >= 0)
-        level = qMin(storedLevel(inputIndex), maxLevel);
+        level = shownLevel(inputIndex);
     showLevel(level);
     UpdateAvailability();
 }
@@ -202,7 +209,7 @@ void MixControl::On_SPMIXEdit_Changed(int nPos)
         ReloadMixValue();
         return;
     }
-    if (nPos == storedLevel(inputIndex))
+    if (nPos == shownLevel(inputIndex))
         return;
     storeLevel(inputIndex, nPos);
     ui->QSlider_Mix->setSliderValue(nPos, false);
@@ -215,7 +222,7 @@ void MixControl::On_SliderMix_Changed(int nPos)
         ReloadMixValue();
         return;
     }
-    if (nPos == storedLevel(inputIndex))
+    if (nPos == shownLevel(inputIndex))
         return;
     storeLevel(inputIndex, nPos);
     ui->QSP_MixEdit->setCheckedValue(nPos);

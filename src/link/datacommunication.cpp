@@ -654,13 +654,21 @@ void DataCommunication::SendSYSID(int mID)
 {
     if (stopped.load())
         return;
-    QMutexLocker lock(&commLock);
-    if (mID == SystemStatus) {
-        bufProc->statusPollQueued();
-        SendReadRequest(ClassSystem, SystemStatus, 0, workingGroup, 0);
-    } else {
+    {
+        QMutexLocker lock(&commLock);
+        if (mID == SystemStatus) {
+            bufProc->statusPollQueued();
+            SendReadRequest(ClassSystem, SystemStatus, 0, workingGroup, 0);
+            return;
+        }
         SendWriteRequest(ClassSystem, mID, 0, workingGroup, false, 0);
+        if (mID != SystemFactoryReset)
+            return;
+        // The reset changes everything the windows show: they are to show what the processor
+        // holds then, read out as after connecting.
+        queueReadOut();
     }
+    emit showProcessBar();
 }
 
 void DataCommunication::SendOutDataID(int nChannelID, int nDataID)

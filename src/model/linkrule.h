@@ -35,6 +35,14 @@ constexpr int heldShift(int value, int delta, int low, int high)
     return std::clamp(value + delta, low, high);
 }
 
+// What a field limited to low..high shows of a stored value. Every edit starts from it: a value
+// beyond the range (from the processor or a file) is shown at the limit, so committing what is
+// shown changes nothing, and a change is the change of what the user saw, not of the hidden value.
+constexpr int shownValue(int stored, int low, int high)
+{
+    return std::clamp(stored, low, high);
+}
+
 // Applies the edited channel's change (delta) to each partner: `write(partner, value)` gets the
 // partner's `read(partner)` moved by delta and held within low..high. (The records are packed, so
 // their fields are read and written by value, never bound to a reference.) The caller holds

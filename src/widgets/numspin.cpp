@@ -48,6 +48,10 @@ int clampToInt(qint64 x)
     return int(qBound<qint64>(std::numeric_limits<int>::min(), x, std::numeric_limits<int>::max()));
 }
 
+// Where the current load of the model stands with its one data-error question.
+enum class LoadReport { NoLoad, Awaited, Given };
+LoadReport loadReport = LoadReport::NoLoad;
+
 // printf's %g: at most six significant digits, the shorter of fixed and exponent notation.
 QString general(double x)
 {
@@ -104,21 +108,53 @@ void NumSpin::setCheckedValue(int v)
         return;
     }
     QPointer<NumSpin> alive(this);
-    if (!suppressDataErrorBox)
-        reportDataError(v);
+    // Claimed before the question: its event loop may show more of the same load, which must
+    // not stack a second question on the first.
+    if (!suppressDataErrorBox && mayAskAboutLoad())
+        reportDataError(valueKind, v);
     // The question runs an event loop of its own, in which the window may have gone.
     if (alive)
         setValue(v);
 }
 
-void NumSpin::reportDataError(int v)
+void NumSpin::beginModelLoad()
+{
+    loadReport = LoadReport::Awaited;
+}
+
+bool NumSpin::loadAwaitsReport()
+{
+    return loadReport == LoadReport::Awaited;
+}
+
+void NumSpin::reportLoadedValue(int kind, int v)
+{
+    if (!suppressDataErrorBox && mayAskAboutLoad())
+        reportDataError(kind, v);
+}
+
+bool NumSpin::mayAskAboutLoad()
+{
+    switch (loadReport) {
+    case LoadReport::NoLoad:
+        return true;
+    case LoadReport::Awaited:
+        loadReport = LoadReport::Given;
+        return true;
+    case LoadReport::Given:
+        break;
+    }
+    return false;
+}
+
+void NumSpin::reportDataError(int kind, int v)
 {
     QMessageBox box;
     box.setIcon(QMessageBox::Warning);
     QPushButton *ignore = box.addButton(tr("忽略"), QMessageBox::ActionRole);
     QPushButton *restore = box.addButton(tr("恢复出厂"), QMessageBox::ActionRole);
     box.setText(tr("检测到数据错误！"));
-    box.setInformativeText(dataErrorWord() + tr("Pos数据错误：") + QString::number(v));
+    box.setInformativeText(dataErrorWord(kind) + tr("Pos数据错误：") + QString::number(v));
     // Two action buttons and no escape button: only a choice ends the question.
     box.exec();
 
@@ -133,9 +169,9 @@ void NumSpin::reportDataError(int v)
     }
 }
 
-QString NumSpin::dataErrorWord() const
+QString NumSpin::dataErrorWord(int kind)
 {
-    switch (valueKind) {
+    switch (kind) {
     case EqQKind:
         return tr("Q值");
     case EqFrequencyKind:

@@ -45,9 +45,20 @@ public:
     void setValueOffset(double o);
     void setNormalImage(const QString &path);
 
-    // Loads a model value; a value outside the range is reported once (see suppressDataErrorBox)
-    // and then limited to the range. Never emits.
+    // Loads a model value; a value outside the range is reported once (see suppressDataErrorBox
+    // and beginModelLoad) and then limited to the range. Never emits.
     void setCheckedValue(int v);
+
+    // Values out of range arrive with a load of the model (a read-out, a recalled preset, an
+    // opened file). A load asks the user once, at the first of its values out of range that a
+    // field or the load's own check (reportLoadedValue) shows, whichever window that is; the rest
+    // of the load is limited to the ranges quietly. Before the first load every field asks for
+    // itself.
+    static void beginModelLoad();
+    // A load has begun and none of its values has asked yet.
+    static bool loadAwaitsReport();
+    // Asks about a value of the load that no field shows now, in the words of a field of `kind`.
+    static void reportLoadedValue(int kind, int v);
 
     void stepUpOnce();
     void stepDownOnce();
@@ -78,8 +89,9 @@ private:
     bool takeTypedText();
     bool isOffText(const QString &text) const;
     double delayMs(int v) const;
-    QString dataErrorWord() const;
-    void reportDataError(int v);
+    static QString dataErrorWord(int kind);
+    static bool mayAskAboutLoad();
+    static void reportDataError(int kind, int v);
 
     QRegExpValidator *validator = nullptr;
     QString normalImageStyle;

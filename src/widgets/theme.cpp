@@ -78,4 +78,8 @@ void scaleWindowGeometry(QWidget *window, float factor)
         child->move(scaled(r.x()), scaled(r.y()));
     }
     window->resize(scaled(window->width()), scaled(window->height()));
+    // The fixed-size hint holds only on Windows; elsewhere a window manager would let the user
+    // stretch a dialog drawn for one size.
+    if (window->windowFlags().testFlag(Qt::MSWindowsFixedSizeDialogHint))
+        window->setFixedSize(window->size());
 }

@@ -21,5 +21,6 @@ void applyTheme(int themeId);
 QString scaleStyleSheet(const QString &styleSheet, float factor);
 
 // Multiplies the size and position of every widget below the window, then the window's own
-// size, by the factor, truncating to whole pixels.
+// size, by the factor, truncating to whole pixels. A window with the fixed-size dialog hint then
+// keeps that size on every platform.
 void scaleWindowGeometry(QWidget *window, float factor);

@@ -364,7 +364,8 @@ void TestDelayDlg::quietAfterALanguageSwitch()
     QCOMPARE(combo->currentIndex(), 0);
     timeline.advance(499);
     combo->setCurrentIndex(1);
-    QCOMPARE(combo->currentText(), QStringLiteral("厘米"));
+    // The dropped choice does not stay on show.
+    QCOMPARE(combo->currentText(), QStringLiteral("毫秒"));
     QCOMPARE(delayDisplayUnit, 4);
     QCOMPARE(updated.count(), 0);
 

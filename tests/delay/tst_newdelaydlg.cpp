@@ -651,9 +651,9 @@ void TestNewDelayDlg::changeFromOutOfRangeStartsAtTheShownValue()
     setDelay(1, 500);
     delayGroups[0] = delayGroups[1] = 1;
     NewDelayDlg dialog;
-    // "+" at the shown maximum stores the maximum and moves the partner by nothing.
+    // "+" at the shown maximum changes nothing of what is shown, so it stores nothing.
     dialog.row(0)->SLOT_DelayAdd();
-    QCOMPARE(delayOf(0), 960);
+    QCOMPARE(delayOf(0), 1200);
     QCOMPARE(delayOf(1), 500);
     dialog.row(0)->SLOT_DelayRedu();
     QCOMPARE(delayOf(0), 959);

@@ -10,6 +10,7 @@
 
 #include "link/deviceframe.h"
 #include "link/transportstate.h"
+#include "model/conversions.h"
 #include "model/devicemodel.h"
 #include "model/tables.h"
 #include "widgets/theme.h"
@@ -145,6 +146,7 @@ void TestEncryPwdDlg::init()
     QMutexLocker locker(&commLock);
     presetRequest = 0;
     sendSceneRequest = 0;
+    sendNameRequest = 0;
 }
 
 void TestEncryPwdDlg::cleanup()
@@ -371,31 +373,46 @@ void TestEncryPwdDlg::cancelChangesNothing()
 void TestEncryPwdDlg::clearData_data()
 {
     QTest::addColumn<bool>("connected");
-    QTest::newRow("connected") << true;
-    QTest::newRow("not connected: local only") << false;
+    QTest::addColumn<bool>("confirmed");
+    QTest::newRow("connected") << true << true;
+    QTest::newRow("not connected: local only") << false << true;
+    QTest::newRow("cancelled") << true << false;
 }
 
 void TestEncryPwdDlg::clearData()
 {
     QFETCH(bool, connected);
+    QFETCH(bool, confirmed);
     lockInTheModel(password);
     {
         QMutexLocker locker(&commLock);
         workingImage.outputs[3].gain = 123;
         workingImage.outputs[7].bands[4].gain = 650;
         workingSystem.channelTypes[7] = 13;
+        workingSystem.currentPreset = 3;
+        writeFixedName(workingImage.name, 14, QStringLiteral("Rock"));
         deviceMirror = workingImage;
     }
     deviceConnected = connected;
+    const PresetImage before = workingNow();
     const PresetImage mirrorBefore = deviceMirror;
     const PresetImage expected = clearedScene(workingNow());
 
     EncryPwd_Dlg dialog;
     showActive(dialog);
-    BoxRecorder recorder;
-    // Without a password and without asking.
+    BoxRecorder recorder(confirmed ? "QB_next" : "QB_cancel");
+    // Without a password, but not without asking.
     QTest::mouseClick(button(dialog, "QB_skip"), Qt::LeftButton);
-    QVERIFY(recorder.boxes.isEmpty());
+    QCOMPARE(recorder.texts(), QStringList{ QStringLiteral("是否清除所有通道的数据？") });
+    QCOMPARE(recorder.boxes[0].autoCloseMs, 0);
+    if (!confirmed) {
+        QVERIFY(dialog.isVisible());
+        QVERIFY(std::memcmp(&before, &workingImage, sizeof before) == 0);
+        QVERIFY(lockedInTheModel());
+        QCOMPARE(int(workingSystem.currentPreset), 3);
+        QVERIFY(!presetRequest && !sendSceneRequest && !sendNameRequest);
+        return;
+    }
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
 
     QMutexLocker locker(&commLock);
@@ -404,6 +421,10 @@ void TestEncryPwdDlg::clearData()
     QCOMPARE(dataLocked, quint8(0));
     QCOMPARE(presetRequest, quint8(connected));
     QCOMPARE(sendSceneRequest, quint8(connected));
+    // The cleared scene is "Custom", as after any edit, and the processor is told so.
+    QCOMPARE(stringFromFixedBytes(workingImage.name, sceneNameSize), QStringLiteral("Custom"));
+    QCOMPARE(int(workingSystem.currentPreset), 0);
+    QCOMPARE(sendNameRequest, quint8(connected));
     // Connected, the scene transfer sends the mirror: it holds the cleared scene.
     QVERIFY(sameChannels(deviceMirror, connected ? expected : mirrorBefore));
     // The reference password is read back from channel 0 by the main window's refresh.
@@ -472,8 +493,10 @@ void TestEncryPwdDlg::lockUnlockAndClearAtTheProcessor()
         EncryPwd_Dlg dialog;
         dialog.show();
         edit(dialog)->setText(typed);
+        BoxRecorder yes;
         QTest::mouseClick(button(dialog, skip ? "QB_skip" : "QB_next"), Qt::LeftButton);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(yes.boxes.size(), skip ? 1 : 0);
     };
 
     // Lock: record 36 of every channel, channel 0's with the password; no "Custom".
@@ -509,7 +532,7 @@ void TestEncryPwdDlg::lockUnlockAndClearAtTheProcessor()
     QCOMPARE(scene.outputs[15].lockMarker, quint8(0x20));
     QCOMPARE(passwordBytes(scene.outputs[0]), password);
 
-    // Locked again, then cleared: the cleared scene in one muted transfer, and nothing after it.
+    // Locked again, then cleared: the cleared scene in one muted transfer, then only its name.
     from = link.processor->requestLog().size();
     runDialog(QString::fromLatin1(password), false);
     QTRY_COMPARE_WITH_TIMEOUT(writesSince(*link.processor, from).size(), outputChannelCount, 10000);
@@ -517,14 +540,16 @@ void TestEncryPwdDlg::lockUnlockAndClearAtTheProcessor()
     const PresetImage expected = clearedScene(workingNow());
     from = link.processor->requestLog().size();
     runDialog(QString(), true);
-    QTRY_COMPARE_WITH_TIMEOUT(writesSince(*link.processor, from).size(), 18, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(writesSince(*link.processor, from).size(), 19, 10000);
     QVERIFY(link.runUntilIdle());
     writes = writesSince(*link.processor, from);
-    QCOMPARE(writes.size(), 18);
+    QCOMPARE(writes.size(), 19);
     QCOMPARE(int(writes.first().channel), int(SystemGateMaster));
     QCOMPARE(quint8(writes.first().payload[6]), quint8(0));
-    QCOMPARE(int(writes.last().channel), int(SystemGateMaster));
-    QCOMPARE(quint8(writes.last().payload[6]), quint8(1));
+    QCOMPARE(int(writes[17].channel), int(SystemGateMaster));
+    QCOMPARE(quint8(writes[17].payload[6]), quint8(1));
+    QCOMPARE(int(writes.last().dataClass), int(ClassSystem));
+    QCOMPARE(int(writes.last().channel), int(SystemSceneName));
     for (int ch = 0; ch < outputChannelCount; ++ch) {
         QCOMPARE(int(writes[1 + ch].dataClass), int(ClassOutputChannel));
         QCOMPARE(int(writes[1 + ch].channel), ch);

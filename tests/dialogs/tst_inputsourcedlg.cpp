@@ -326,10 +326,9 @@ void TestInputSourceDlg::guard()
     QCOMPARE(mainSource(), taken ? int(SourceOptical) : int(SourceHighLevel));
     QCOMPARE(mixerSource(), taken ? int(SourceHighLevel) : int(SourceOff));
     QCOMPARE(fake->count(QStringLiteral("startLocalChangeTimer")), taken ? 2 : 0);
-    // A dropped choice stays shown until the next refresh.
-    QCOMPARE(mainBox()->currentIndex(), 2);
-    panel->RefreshFromModel();
+    // A dropped choice does not stay on show: the boxes are back at the model's items at once.
     QCOMPARE(mainBox()->currentIndex(), InputSourceDlg::indexOfMainSource(mainSource()));
+    QCOMPARE(mixerBox()->currentIndex(), InputSourceDlg::indexOfMixerSource(mixerSource()));
 }
 
 // Every refresh starts a timer of its own; the earliest to expire ends the guard.

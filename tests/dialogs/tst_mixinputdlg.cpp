@@ -364,9 +364,11 @@ void TestMixInputDlg::levelAboveHundredKeptUntilEdited()
     panel->InitMixData();
     QCOMPARE(level(0, 4), 150);
 
-    // The slider at 100 differs from the stored 150: the user's move is an edit.
+    // The row shows 100: the slider moved there changes nothing, a move from there is an edit.
     slider(row(4))->setSliderValue(100, true);
-    QCOMPARE(level(0, 4), 100);
+    QCOMPARE(level(0, 4), 150);
+    slider(row(4))->setSliderValue(90, true);
+    QCOMPARE(level(0, 4), 90);
     QCOMPARE(questions.asked, 0);
 }
 

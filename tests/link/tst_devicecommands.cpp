@@ -107,6 +107,7 @@ private slots:
     void unmuteKeepsTheMasterMute();
     void singleRequests_data();
     void singleRequests();
+    void factoryResetThenReadOut();
     void recordWriteOfAnEditedPreset_data();
     void recordWriteOfAnEditedPreset();
     void deletingAPreset_data();
@@ -251,7 +252,6 @@ void TestDeviceCommands::singleRequests_data()
     QTest::addColumn<QString>("request");
 
     QTest::newRow("status poll") << "sys" << 3 << 0 << R(9, 3, 0, 0);
-    QTest::newRow("factory reset") << "sys" << 96 << 0 << W(9, 96, 0, 0, 8);
     QTest::newRow("scene name") << "sys" << 0 << 0 << W(9, 0, 0, 0, 16);
     QTest::newRow("system record 52") << "sys" << 52 << 0 << W(9, 52, 0, 0, 8);
     QTest::newRow("output record") << "out" << 3 << 31 << W(4, 3, 31, 0, 8);
@@ -280,6 +280,26 @@ void TestDeviceCommands::singleRequests()
     }
     QCOMPARE(queuedRequests(), QStringList() << request);
     QCOMPARE(queuedProgress(), QList<int>() << 0);
+}
+
+// The reset changes everything the windows show: the full read-out follows it, under the loading
+// overlay as after connecting.
+void TestDeviceCommands::factoryResetThenReadOut()
+{
+    DataCommunication worker;
+    QSignalSpy overlay(&worker, &DataCommunication::showProcessBar);
+    worker.SendSYSID(SystemFactoryReset);
+    QStringList expected = QStringList() << W(9, 96, 0, 0, 8);
+    for (int id : { 2, 5, 6, 7, 52, 8 })
+        expected << R(9, id, 0, 0);
+    for (int g = 0; g <= 6; ++g)
+        expected << R(9, 0, 0, g);
+    for (int ch = 0; ch < 16; ++ch)
+        expected << R(4, ch, 0x77, 0);
+    QCOMPARE(queuedRequests(), expected);
+    QCOMPARE(queuedProgress(), QList<int>() << 0 << countingFrom(1, 29));
+    QCOMPARE(worker.GetRequestCount(), 29);
+    QCOMPARE(overlay.count(), 1);
 }
 
 void TestDeviceCommands::recordWriteOfAnEditedPreset_data()

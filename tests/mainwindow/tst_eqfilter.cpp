@@ -146,7 +146,8 @@ private slots:
     void stillBandDragWritesNothing_data();
     void stillBandDragWritesNothing();
     void bandTypeThreeUsesDefaultFrequency();
-    void bandTypeThreeClearedOnLastBand();
+    void bandTypeThreeClearedByTheGraph_data();
+    void bandTypeThreeClearedByTheGraph();
     void setBandwidthThresholds_data();
     void setBandwidthThresholds();
     void bandwidthHandleDrag_data();
@@ -787,53 +788,66 @@ void TestEQFilter::bandTypeThreeUsesDefaultFrequency()
     QVERIFY(qAbs(filter->bandResponse[5][gridIndex(4000)]) < 0.005);
     QVERIFY(filter->pointInfoText(5).startsWith(QLatin1String("63Hz")));
 
-    // Only band 30 loses the type through the graph.
+    // A bandwidth set fixes the band where it has been drawn, on any band.
     filter->setBandwidth(5, 1.0);
-    QCOMPARE(int(out(0).bands[5].bandType), 3);
-    QCOMPARE(int(out(0).bands[5].frequency), 4000);
+    QCOMPARE(int(out(0).bands[5].bandType), 0);
+    QCOMPARE(int(out(0).bands[5].frequency), 63);
     QCOMPARE(int(out(0).bands[5].qIndex), 95);
 }
 
-void TestEQFilter::bandTypeThreeClearedOnLastBand()
+void TestEQFilter::bandTypeThreeClearedByTheGraph_data()
 {
+    QTest::addColumn<int>("band");
+    QTest::newRow("band 30") << 30;
+    QTest::newRow("band 12") << 12;
+}
+
+// A band drawn at its default frequency is fixed where the graph moves it, whatever its number,
+// as the band column does: the column then shows where the marker stands.
+void TestEQFilter::bandTypeThreeClearedByTheGraph()
+{
+    QFETCH(int, band);
+    const int drawnAt = defaultImage.outputs[0].bands[band].frequency;
     linkGroups[0] = linkGroups[1] = 1;
     for (int c : { 0, 1 }) {
-        setBand(c, 30, 12345, 14, 600);
-        out(c).bands[30].bandType = 3;
+        setBand(c, band, 12345, 14, 600);
+        out(c).bands[band].bandType = 3;
     }
     auto filter = configured(0);
-    QCOMPARE(filter->bandFrequency[30], 20000);
+    QCOMPARE(filter->bandFrequency[band], drawnAt);
 
     // A bandwidth set takes the default frequency over and clears the type, also when linked.
-    filter->setBandwidth(30, 1.0);
+    filter->setBandwidth(band, 1.0);
     for (int c : { 0, 1 }) {
-        QCOMPARE(int(out(c).bands[30].bandType), 0);
-        QCOMPARE(int(out(c).bands[30].frequency), 20000);
-        QCOMPARE(int(out(c).bands[30].qIndex), 95);
+        QCOMPARE(int(out(c).bands[band].bandType), 0);
+        QCOMPARE(int(out(c).bands[band].frequency), drawnAt);
+        QCOMPARE(int(out(c).bands[band].qIndex), 95);
     }
 
     // A drag to another frequency clears it too.
     for (int c : { 0, 1 }) {
-        setBand(c, 30, 12345, 14, 600);
-        out(c).bands[30].bandType = 3;
+        setBand(c, band, 12345, 14, 600);
+        out(c).bands[band].bandType = 3;
     }
     filter = configured(0);
     filter->setGeqMode(false, false);
-    pressCentre(*filter, 30);
-    QVERIFY(filter->dragBandPoint(40 + 900, 10 + 88, 30));
-    const int moved = xToFreq(900, 927);
+    pressCentre(*filter, band);
+    QVERIFY(filter->dragBandPoint(40 + 600, 10 + 88, band));
+    const int moved = xToFreq(600, 927);
     for (int c : { 0, 1 }) {
-        QCOMPARE(int(out(c).bands[30].bandType), 0);
-        QCOMPARE(int(out(c).bands[30].frequency), moved);
+        QCOMPARE(int(out(c).bands[band].bandType), 0);
+        QCOMPARE(int(out(c).bands[band].frequency), moved);
     }
+    filter = configured(0);
+    QCOMPARE(filter->bandFrequency[band], moved);
 
     // A gain drag that writes the stored frequency back leaves it.
-    out(0).bands[30].bandType = 3;
-    out(0).bands[30].frequency = 20000;
+    out(0).bands[band].bandType = 3;
+    out(0).bands[band].frequency = quint16(drawnAt);
     filter = configured(0);
-    pressCentre(*filter, 30);
-    QVERIFY(filter->dragBandPoint(0, 10 + 44, 30));
-    QCOMPARE(int(out(0).bands[30].bandType), 3);
+    pressCentre(*filter, band);
+    QVERIFY(filter->dragBandPoint(0, 10 + 44, band));
+    QCOMPARE(int(out(0).bands[band].bandType), 3);
 }
 
 void TestEQFilter::setBandwidthThresholds_data()

@@ -157,6 +157,7 @@ private slots:
     void invalidSlopeOrFamilyLeavesRecordUntouched_data();
     void invalidSlopeOrFamilyLeavesRecordUntouched();
     void lockedViewAndItsGuard();
+    void choiceDroppedAfterALanguageSwitch();
     void lockedEditsChangeNothing_data();
     void lockedEditsChangeNothing();
     void languageSwitchLeavesEveryRecordUnchanged();
@@ -431,17 +432,37 @@ void TestHLP_Dlg::lockedViewAndItsGuard()
     QCOMPARE(panel.loType->currentIndex(), int(defaults.lpfType));
     QVERIFY(panel.widget.isRefreshGuarded());
 
-    // Unlocked while the guard holds: box changes are still not written.
+    // Unlocked while the guard holds: box changes are still not written, and the box shows the
+    // model's item again.
     dataLocked = 0;
     const PresetImage before = workingImage;
     panel.loOct->setCurrentIndex(4);
     QVERIFY(crossoverRecords(workingImage) == crossoverRecords(before));
     QVERIFY(panel.changes.isEmpty());
+    QCOMPARE(panel.loOct->currentIndex(), 8);
 
     QTRY_VERIFY(!panel.widget.isRefreshGuarded());
     panel.loOct->setCurrentIndex(3);
     QCOMPARE(int(channelAt(0).lpfSlope), 3);
     QCOMPARE(panel.changes, QList<int>{ 32 });
+}
+
+// Within 500 ms of a language switch a slope or family chosen is dropped, and the box does not go
+// on showing it.
+void TestHLP_Dlg::choiceDroppedAfterALanguageSwitch()
+{
+    setCrossover(0, 80, 1, 3, 5000, 2, 4);
+    Panel panel;
+    panel.widget.retranslateCrossover();
+    QVERIFY(panel.widget.isRefreshGuarded());
+    const PresetImage before = workingImage;
+    panel.hiOct->setCurrentIndex(6);
+    panel.loType->setCurrentIndex(0);
+    QVERIFY(crossoverRecords(workingImage) == crossoverRecords(before));
+    QVERIFY(panel.changes.isEmpty());
+    QCOMPARE(panel.hiOct->currentIndex(), 3);
+    QCOMPARE(panel.loType->currentIndex(), 2);
+    QCOMPARE(shownText(panel.loType), panel.loType->itemText(2));
 }
 
 void TestHLP_Dlg::lockedEditsChangeNothing_data()

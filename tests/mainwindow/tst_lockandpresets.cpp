@@ -105,6 +105,8 @@ private slots:
 
     void lockCoversTheWindowAndComesBackWithTheReadOut();
     void refreshTellsAnOpenPasswordDialog();
+    void clearingAsksAndLeavesACustomScene_data();
+    void clearingAsksAndLeavesACustomScene();
     void presetsThroughTheTopBar();
     void storeCutOffIsToldAsUnfinished();
 
@@ -302,6 +304,66 @@ void TestLockAndPresets::refreshTellsAnOpenPasswordDialog()
     QCOMPARE(titleAfter, QStringLiteral("解密"));
     QCOMPARE(skipAfter, QStringLiteral("清除数据"));
     QVERIFY(lockCover()->isVisible());
+}
+
+void TestLockAndPresets::clearingAsksAndLeavesACustomScene_data()
+{
+    QTest::addColumn<bool>("confirmed");
+    QTest::newRow("cancel") << false;
+    QTest::newRow("ok") << true;
+}
+
+// "清除数据" sits next to the unlocking button and wipes all sixteen channels: it asks first.
+// Cleared, the scene is no stored preset any more: "Custom" on the screen and in the processor.
+void TestLockAndPresets::clearingAsksAndLeavesACustomScene()
+{
+    QFETCH(bool, confirmed);
+    PresetImage scene = processor->scene();
+    for (OutputChannelRecord &channel : scene.outputs)
+        channel.lockMarker = lockMarkerLocked;
+    std::memcpy(scene.outputs[0].password, password.constData(), 6);
+    scene.outputs[3].gain = 250;
+    writeFixedName(scene.name, 14, QStringLiteral("Rock"));
+    processor->setScene(scene);
+    SystemBlock system = processor->system();
+    system.currentPreset = 3;
+    processor->setSystem(system);
+    connectAndReadOut();
+    QVERIFY(lockCover()->isVisible());
+    QCOMPARE(sceneLabel()->text(), QStringLiteral("当前音效：Rock"));
+
+    QStringList asked;
+    bool openAfterAnswer = false;
+    {
+        WhenShown<EncryPwd_Dlg> clearer([&](EncryPwd_Dlg *dialog) {
+            MsgBoxAnswerer answerer(clickButton(confirmed ? "QB_next" : "QB_cancel"));
+            clickDialogButton(dialog, "QB_skip");
+            asked = answerer.texts;
+            openAfterAnswer = dialog->isVisible();
+            if (openAfterAnswer)
+                dialog->close();
+        });
+        QTest::mouseClick(button("QBtn_entry"), Qt::LeftButton);
+        QCOMPARE(clearer.times, 1);
+    }
+    QCOMPARE(asked, QStringList{ QStringLiteral("是否清除所有通道的数据？") });
+    QCOMPARE(openAfterAnswer, !confirmed);
+    if (!confirmed) {
+        QVERIFY(lockCover()->isVisible());
+        QCOMPARE(sceneLabel()->text(), QStringLiteral("当前音效：Rock"));
+        QMutexLocker locker(&commLock);
+        QVERIFY(anyLockMarker());
+        QCOMPARE(workingImage.outputs[3].gain, quint16(250));
+        QCOMPARE(int(workingSystem.currentPreset), 3);
+        return;
+    }
+    QVERIFY(lockCover()->isHidden());
+    QCOMPARE(sceneLabel()->text(), QStringLiteral("当前音效：自定义"));
+    QTRY_COMPARE(stringFromFixedBytes(processor->scene().name, sceneNameSize),
+                 QStringLiteral("Custom"));
+    QTRY_COMPARE(processor->system().currentPreset, quint8(0));
+    QTRY_VERIFY(!lockedScene(processor->scene()));
+    QCOMPARE(processor->scene().outputs[3].gain, defaultImage.outputs[3].gain);
 }
 
 void TestLockAndPresets::presetsThroughTheTopBar()

@@ -12,8 +12,11 @@
 #include "mainwindow/menus/presetfilebtn.h"
 #include "mainwindow/menus/servicedialogs.h"
 #include "mainwindow/menus/setlanguage.h"
+#include "mainwindow/channel/ch_outroute.h"
 #include "mainwindow/shell/korrin.h"
+#include "model/conversions.h"
 #include "model/devicemodel.h"
+#include "widgets/numspin.h"
 #include "simulator/simulatedhidbackend.h"
 #include "widgets/mypushbutton.h"
 #include "widgets/theme.h"
@@ -138,6 +141,7 @@ private slots:
 
     void factoryReset_data();
     void factoryReset();
+    void factoryResetShowsWhatTheProcessorHolds();
 
     void dialogEntries_data();
     void dialogEntries();
@@ -370,6 +374,41 @@ void TestOptionsMenuBtn::factoryReset()
         QMutexLocker locker(&commLock);
         QCOMPARE(factoryResetRequest, quint8(0));
     }
+}
+
+// After the reset the processor is read out as after connecting: the windows show its factory
+// state, its scene name included, and no link of the tuning before.
+void TestOptionsMenuBtn::factoryResetShowsWhatTheProcessorHolds()
+{
+    const PresetImage factory = SimulatedProcessor().scene();
+    PresetImage tuned = processor->scene();
+    tuned.outputs[5].gain = 321;
+    writeFixedName(tuned.name, 14, QStringLiteral("Tuned"));
+    processor->setScene(tuned);
+    connectAndReadOut();
+    auto *label = mainWindow->findChild<QLabel *>(QStringLiteral("QLabel_CurEffName"));
+    QCOMPARE(label->text(), QStringLiteral("当前音效：Tuned"));
+    linkGroups[5] = linkGroups[6] = 2;
+
+    BoxRecorder recorder;
+    entry(FactoryReset)->trigger();
+    QCOMPARE(recorder.texts(), QStringList{ QStringLiteral("是否恢复出厂设置？") });
+    QTRY_COMPARE(label->text(),
+                 QStringLiteral("当前音效：") + stringFromFixedBytes(factory.name, sceneNameSize));
+    QTRY_VERIFY(overlay()->isHidden());
+    {
+        QMutexLocker locker(&commLock);
+        QCOMPARE(workingImage.outputs[5].gain, factory.outputs[5].gain);
+    }
+    QCOMPARE(linkGroups[5], 0);
+    CH_OutRoute *strip = nullptr;
+    for (CH_OutRoute *found : mainWindow->findChildren<CH_OutRoute *>()) {
+        if (found->outputChannel() == 5)
+            strip = found;
+    }
+    QVERIFY(strip);
+    QCOMPARE(strip->focusFields(false).first()->value(), int(factory.outputs[5].gain));
+    QCOMPARE(recorder.boxes.size(), 1);
 }
 
 void TestOptionsMenuBtn::dialogEntries_data()

@@ -172,6 +172,8 @@ private slots:
     void saveSceneAndItsName_data();
     void saveSceneAndItsName();
     void unwritableSceneFile();
+    void replacingAFileAsks_data();
+    void replacingAFileAsks();
 
     void wholeDeviceSaveAfterReadOut();
     void wholeDeviceSaveLostWithTheConnection();
@@ -179,6 +181,7 @@ private slots:
 
 private:
     PresetFileBtn *fileMenu() const;
+    QString sceneLabel() const;
     QAction *entry(Entry which) const;
     void run(Entry which);
     void connectAndReadOut();
@@ -254,6 +257,11 @@ void TestPresetFileBtn::cleanup()
     processor = nullptr;
     clock = nullptr;
     dir.reset();
+}
+
+QString TestPresetFileBtn::sceneLabel() const
+{
+    return mainWindow->findChild<QLabel *>(QStringLiteral("QLabel_CurEffName"))->text();
 }
 
 PresetFileBtn *TestPresetFileBtn::fileMenu() const
@@ -398,7 +406,8 @@ void TestPresetFileBtn::cancelChangesNothing()
     QCOMPARE(answerer.seen[0].caption, caption);
     QCOMPARE(answerer.seen[0].nameFilters, QStringList{ filter });
     QCOMPARE(answerer.seen[0].save, save);
-    QCOMPARE(answerer.seen[0].directory, QStringLiteral("/"));
+    // Nothing remembered: the user's home folder.
+    QCOMPARE(answerer.seen[0].directory, QDir::homePath());
 
     QVERIFY(ModelState::now() == before);
     QVERIFY(noRequestRaised());
@@ -430,7 +439,7 @@ void TestPresetFileBtn::startFolder()
 
     QVERIFY(QDir(a).removeRecursively());
     run(OpenScene);
-    QCOMPARE(answerer.seen[3].directory, QStringLiteral("/"));
+    QCOMPARE(answerer.seen[3].directory, QDir::homePath());
     QCOMPARE(recorder.texts(), QStringList{ QStringLiteral("保存场景成功！") });
 }
 
@@ -522,6 +531,7 @@ void TestPresetFileBtn::openOnline()
         QCOMPARE(localChangePending, quint8(1));
 
     const QString name = QFileInfo(fileName).completeBaseName();
+    QCOMPARE(sceneLabel(), QStringLiteral("当前音效：") + name);
     QTRY_COMPARE(sceneName(processor->scene()), name);
     QTRY_VERIFY(overlay()->isHidden());
     QVERIFY(letWorkerIdle());
@@ -632,11 +642,15 @@ void TestPresetFileBtn::saveSceneAndItsName()
         QMutexLocker locker(&commLock);
         QCOMPARE(sceneName(workingImage), name);
     }
-    // Online the worker sends the new name; offline nothing waits to be sent.
-    if (connected)
+    // Online the worker sends the new name, and the window shows it; offline nothing waits to be
+    // sent and no scene is shown.
+    if (connected) {
+        QCOMPARE(sceneLabel(), QStringLiteral("当前音效：") + name);
         QTRY_COMPARE(sceneName(processor->scene()), name);
-    else
+    } else {
         QVERIFY(noRequestRaised());
+        QVERIFY(sceneLabel().isEmpty());
+    }
 
     // The file holds the scene as it was, under the name it had before.
     resetDeviceModel();
@@ -664,6 +678,64 @@ void TestPresetFileBtn::unwritableSceneFile()
     QVERIFY(ModelState::now() == before);
 }
 
+void TestPresetFileBtn::replacingAFileAsks_data()
+{
+    QTest::addColumn<Entry>("which");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<bool>("replace");
+    // The dialog itself sees no file of the typed name: the suffix comes after it.
+    QTest::newRow("scene with a dot, yes") << SaveScene << "Mix.v2" << "Mix.v2.jssh" << true;
+    QTest::newRow("scene with a dot, no") << SaveScene << "Mix.v2" << "Mix.v2.jssh" << false;
+    QTest::newRow("scene, yes") << SaveScene << "Mix" << "Mix.jssh" << true;
+    QTest::newRow("whole device with a dot, yes") << SaveDevice << "Car.v2" << "Car.v2.jsah"
+                                                  << true;
+    QTest::newRow("whole device with a dot, no") << SaveDevice << "Car.v2" << "Car.v2.jsah"
+                                                 << false;
+}
+
+// Through the dialog's own accept: a file that exists under the name really written is replaced
+// only when the user says so; "否" leads back to the dialog, where cancelling writes nothing.
+void TestPresetFileBtn::replacingAFileAsks()
+{
+    QFETCH(Entry, which);
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    QFETCH(bool, replace);
+    connectAndReadOut();
+    const QString target = dir->filePath(written);
+    {
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+
+    QStringList asked;
+    MsgBoxAnswerer answerer([&asked, replace](QMsgBox *box) {
+        asked << msgBoxText(box);
+        clickButton(replace ? "QB_next" : "QB_cancel")(box);
+    });
+    FileDialogAnswerer files({ dir->filePath(typed) });
+    run(which);
+    QCOMPARE(asked.value(0), QStringLiteral("文件“%1”已存在，是否替换？").arg(written));
+    QCOMPARE(files.questions, QStringList());
+    QCOMPARE(files.seen.size(), replace ? 1 : 2);
+    if (replace) {
+        const QString done = which == SaveScene ? QStringLiteral("保存场景成功！")
+                                                : QStringLiteral("保存整机场景成功！");
+        QTRY_COMPARE(asked, (QStringList{ asked.value(0), done }));
+        JsonPresetFile reader;
+        QVERIFY(reader.LoadFile(target, which == SaveScene));
+    } else {
+        letWorkerIdle();
+        QCOMPARE(asked.size(), 1);
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("old"));
+    }
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{ written });
+}
+
 // The file is written only once the six user presets have come from the processor, and holds them.
 void TestPresetFileBtn::wholeDeviceSaveAfterReadOut()
 {
@@ -688,6 +760,7 @@ void TestPresetFileBtn::wholeDeviceSaveAfterReadOut()
     QCOMPARE(recorder.boxes[0].title, QStringLiteral("提示"));
     QCOMPARE(recorder.boxes[0].autoCloseMs, 2200);
     QTRY_COMPARE(sceneName(processor->scene()), QStringLiteral("Car"));
+    QCOMPARE(sceneLabel(), QStringLiteral("当前音效：Car"));
 
     // The file holds the presets as the processor gave them.
     QMetaObject::invokeMethod(mainWindow.get(), "SLOT_USB_UnLink", Q_ARG(bool, false));

@@ -67,8 +67,9 @@ private:
             return;
         }
         dialog->selectFile(path);
-        // Through the base: QFileDialog's own accept() checks the name, but is not public.
-        static_cast<QDialog *>(dialog)->accept();
+        // The dialog's own accept, as its button runs it: it checks the name as it does for the
+        // user (a file to replace, a file not found) and adds the default suffix.
+        QMetaObject::invokeMethod(dialog, "accept");
     }
 
     QStringList answers;

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QFontDatabase>
 #include <QImage>
@@ -82,6 +83,8 @@ private slots:
     void scaleRule_data();
     void scaleRule();
     void windowGeometryScales();
+    void fixedSizeHintFixesTheSize_data();
+    void fixedSizeHintFixesTheSize();
     void sheetParsesAndEveryPictureLoads();
     void fontFamiliesReachTheToolkit();
     void dialogBackgrounds_data();
@@ -213,6 +216,28 @@ void TestTheme::windowGeometryScales()
     QCOMPARE(child->geometry(), QRect(15, 30, 45, 60));
     QCOMPARE(grandChild->geometry(), QRect(1, 4, 7, 10));
     QCOMPARE(window.size(), QSize(150, 75));
+}
+
+void TestTheme::fixedSizeHintFixesTheSize_data()
+{
+    QTest::addColumn<bool>("hint");
+    QTest::newRow("fixed-size dialog") << true;
+    QTest::newRow("other window") << false;
+}
+
+// The hint holds only on Windows: the dialogs that carry it keep their scaled size elsewhere too.
+void TestTheme::fixedSizeHintFixesTheSize()
+{
+    QFETCH(bool, hint);
+    QDialog window;
+    window.setWindowFlags(hint ? Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint
+                               : Qt::WindowCloseButtonHint);
+    window.resize(100, 50);
+    scaleWindowGeometry(&window, 1.5f);
+    QCOMPARE(window.size(), QSize(150, 75));
+    QCOMPARE(window.minimumSize() == window.size() && window.maximumSize() == window.size(), hint);
+    window.resize(300, 200);
+    QCOMPARE(window.size() == QSize(150, 75), hint);
 }
 
 void TestTheme::sheetParsesAndEveryPictureLoads()

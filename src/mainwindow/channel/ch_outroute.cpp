@@ -295,9 +295,10 @@ void CH_OutRoute::changeGain(int value, bool fromField)
     {
         QMutexLocker locker(&commLock);
         OutputChannelRecord &record = workingImage.outputs[channel];
-        if (value == record.gain)
+        const int shown = shownValue(record.gain, gainLow, gainHigh);
+        if (value == shown)
             return;
-        gainDelta = value - record.gain;
+        gainDelta = value - shown;
         record.gain = quint16(value);
         wasMuted = record.on == 0;
         record.on = 1;
@@ -329,9 +330,10 @@ void CH_OutRoute::SLOT_PhaseSpinvalueChanged(int mphase)
     {
         QMutexLocker locker(&commLock);
         OutputChannelRecord &record = workingImage.outputs[channel];
-        if (mphase == record.bassPhase)
+        const int shown = shownValue(record.bassPhase, phaseLow, phaseHigh);
+        if (mphase == shown)
             return;
-        phaseDelta = mphase - record.bassPhase;
+        phaseDelta = mphase - shown;
         record.bassPhase = quint16(mphase);
         shiftLinkPartners(channel, phaseDelta, phaseLow, phaseHigh,
                           [](int partner) -> quint16 & {

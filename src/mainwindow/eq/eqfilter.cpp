@@ -41,6 +41,27 @@ int markerSize() { return scaled(16); }
 int handleHalf() { return scaled(6) / 2; }
 int handleShift() { return scaled(10); }
 
+// A band moved on the graph is drawn where it was moved to, as after a frequency typed into its
+// column: a band of any number stops being drawn at its default frequency, and band 30 drops any
+// type, as it always has.
+void clearTypeOnMove(EqBandRecord &record, int band, int lastBand)
+{
+    if (band == lastBand || record.bandType == bandTypeDefaultFrequency)
+        record.bandType = 0;
+}
+
+// A band gain as its column shows it: a drag compares with it and moves the partners by the
+// change of what was shown.
+int shownBandGain(int stored)
+{
+    return shownValue(stored, minBandGain, maxBandGain);
+}
+
+int shownCrossover(int stored)
+{
+    return shownValue(stored, minCrossover, maxCrossover);
+}
+
 // One biquad section, numerator b and denominator a, not normalised.
 struct Section {
     double b0 = 1, b1 = 0, b2 = 0;
@@ -677,7 +698,7 @@ bool EQFilter::dragBandPoint(int x, int y, int band)
     bypassDisplay = dB == 0 ? 1 : 0;
 
     const bool changed = bandFrequency[band] != oldFrequency
-        || dB != int(gainRawToDb(bandGain[band]));
+        || dB != int(gainRawToDb(shownBandGain(bandGain[band])));
     if (changed) {
         bandGain[band] = flatGain + 10 * dB;
         writeBandPoint(band);
@@ -695,12 +716,11 @@ void EQFilter::writeBandPoint(int band)
     QMutexLocker lock(&commLock);
     EqBandRecord &own = workingImage.outputs[channel].bands[band];
     const int frequency = bandFrequency[band];
-    const int change = bandGain[band] - own.gain;
-    // A band drawn at its default frequency stops being so once it is moved.
-    if (band == lastBand && frequency != own.frequency) {
-        own.bandType = 0;
+    const int change = bandGain[band] - shownBandGain(own.gain);
+    if (frequency != own.frequency) {
+        clearTypeOnMove(own, band, lastBand);
         for (int i : linked)
-            workingImage.outputs[i].bands[lastBand].bandType = 0;
+            clearTypeOnMove(workingImage.outputs[i].bands[band], band, lastBand);
     }
     own.frequency = quint16(frequency);
     own.gain = quint16(bandGain[band]);
@@ -740,18 +760,19 @@ void EQFilter::setBandwidth(int band, double octaves)
         q = int((octaves - 0.05) / 0.01 + 0.05);
     bandQIndex[band] = q;
 
-    const int lastBand = bandCount - 1;
-    const int defaultFrequency = defaultImage.outputs[channel].bands[lastBand].frequency;
     const LinkPartners linked(channel);
     {
         QMutexLocker lock(&commLock);
+        // A new bandwidth fixes a band of any number at the default frequency it has been drawn
+        // at, as the band column does.
+        const int defaultFrequency = defaultImage.outputs[channel].bands[band].frequency;
         auto apply = [&](int c) {
-            EqBandRecord *bands = workingImage.outputs[c].bands;
-            if (band == lastBand && bands[lastBand].bandType == bandTypeDefaultFrequency) {
-                bands[lastBand].bandType = 0;
-                bands[lastBand].frequency = quint16(defaultFrequency);
+            EqBandRecord &record = workingImage.outputs[c].bands[band];
+            if (record.bandType == bandTypeDefaultFrequency) {
+                record.bandType = 0;
+                record.frequency = quint16(defaultFrequency);
             }
-            bands[band].qIndex = quint16(q);
+            record.qIndex = quint16(q);
         };
         apply(channel);
         for (int i : linked)
@@ -772,7 +793,8 @@ bool EQFilter::dragFilterHandle(int x, int y, int otherFrequency, int point)
     const int frequency = column == drawnColumn(point) ? current : xToFreq(column, plotWidth);
     if (frequency == current)
         return false;
-    // Each filter stays on its side of the other one.
+    // Each filter stays on its side of the other one, as its field shows it.
+    otherFrequency = shownCrossover(otherFrequency);
     if (point == highPassPoint)
         highPassFrequency = std::min(frequency, otherFrequency);
     else
@@ -791,7 +813,7 @@ void EQFilter::storeFilterFrequency(int point)
     QMutexLocker lock(&commLock);
     OutputChannelRecord &own = workingImage.outputs[channel];
     if (point == highPassPoint) {
-        const int change = highPassFrequency - own.hpfFrequency;
+        const int change = highPassFrequency - shownCrossover(own.hpfFrequency);
         own.hpfFrequency = quint16(highPassFrequency);
         for (int i : linked) {
             OutputChannelRecord &other = workingImage.outputs[i];
@@ -799,7 +821,7 @@ void EQFilter::storeFilterFrequency(int point)
             other.hpfFrequency = quint16(std::min<int>(shifted, other.lpfFrequency));
         }
     } else {
-        const int change = lowPassFrequency - own.lpfFrequency;
+        const int change = lowPassFrequency - shownCrossover(own.lpfFrequency);
         own.lpfFrequency = quint16(lowPassFrequency);
         for (int i : linked) {
             OutputChannelRecord &other = workingImage.outputs[i];

@@ -40,6 +40,12 @@ OutputChannelRecord &currentRecord()
     return workingImage.outputs[currentOutputChannel];
 }
 
+// A frequency as its field shows it: the edits compare with it and keep to it as the limit.
+int shownFrequency(int stored)
+{
+    return shownValue(stored, lowestFrequency, highestFrequency);
+}
+
 // Sets a box from the model. An index the box lacks (a slope above 8 or a family above 2 from the
 // processor or a file) leaves it showing nothing; the model keeps its value.
 void showIndex(ComBoxBtn *box, int index)
@@ -192,9 +198,9 @@ void HLP_Dlg::SLOT_HiFreq_SpinChanged(int mHifreq)
     {
         QMutexLocker locker(&commLock);
         OutputChannelRecord &record = currentRecord();
-        if (frequency == record.hpfFrequency)
+        if (frequency == shownFrequency(record.hpfFrequency))
             return;
-        frequency = qMin(frequency, int(record.lpfFrequency));
+        frequency = qMin(frequency, shownFrequency(record.lpfFrequency));
         record.hpfFrequency = quint16(frequency);
         for (int partner : LinkPartners(currentOutputChannel))
             workingImage.outputs[partner].hpfFrequency = quint16(frequency);
@@ -212,9 +218,9 @@ void HLP_Dlg::SLOT_LoFreq_SpinChanged(int mLoFreq)
     {
         QMutexLocker locker(&commLock);
         OutputChannelRecord &record = currentRecord();
-        if (frequency == record.lpfFrequency)
+        if (frequency == shownFrequency(record.lpfFrequency))
             return;
-        frequency = qMax(frequency, int(record.hpfFrequency));
+        frequency = qMax(frequency, shownFrequency(record.hpfFrequency));
         record.lpfFrequency = quint16(frequency);
         for (int partner : LinkPartners(currentOutputChannel))
             workingImage.outputs[partner].lpfFrequency = quint16(frequency);
@@ -224,10 +230,15 @@ void HLP_Dlg::SLOT_LoFreq_SpinChanged(int mLoFreq)
     emit hlpChanged(LowPass);
 }
 
-bool HLP_Dlg::ignoresBoxChange(int index) const
+bool HLP_Dlg::ignoresBoxChange(int index)
 {
     // The toolkit reports -1 for a box that shows nothing; that is never a choice of the user.
-    return index < 0 || refreshGuard || showingModel;
+    if (index < 0 || showingModel)
+        return true;
+    if (!refreshGuard)
+        return false;
+    refreshCrossover();
+    return true;
 }
 
 void HLP_Dlg::on_QComBox_HiOct_currentIndexChanged(int index)

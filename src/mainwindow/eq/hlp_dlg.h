@@ -60,8 +60,9 @@ private:
     void applyHighPassType(int family);
     void applyLowPassType(int family);
     void checkFamilyButton(Filter filter, int family);
-    // A box change that the panel made itself, or one while the guard holds, is not an edit.
-    bool ignoresBoxChange(int index) const;
+    // A box change that the panel made itself, or one while the guard holds, is not an edit; a
+    // choice dropped by the guard is taken back, so the box shows the model's item again.
+    bool ignoresBoxChange(int index);
     bool refusedWhileLocked();
 
     Ui_HLP_Dlg *ui;

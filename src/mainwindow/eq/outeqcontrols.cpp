@@ -173,7 +173,9 @@ void OutEQControls::On_Change_EQFreq(int m_Freq)
     {
         QMutexLocker locker(&commLock);
         EqBandRecord &own = bandOf(channel);
-        if (m_Freq != shownFrequency(own, channel, band)) {
+        const int shown =
+            shownValue(shownFrequency(own, channel, band), lowestFrequency, highestFrequency);
+        if (m_Freq != shown) {
             clearTypeOnFrequencyEdit(own, band);
             own.frequency = quint16(m_Freq);
             for (int partner : LinkPartners(channel)) {
@@ -203,7 +205,7 @@ void OutEQControls::On_Change_EQBW(int m_BW)
             own.bandType = 0;
             own.frequency = defaultFrequency;
         }
-        if (m_BW != own.qIndex) {
+        if (m_BW != shownValue(own.qIndex, 0, highestQIndex)) {
             own.qIndex = quint16(m_BW);
             for (int partner : LinkPartners(channel)) {
                 EqBandRecord &linked = bandOf(partner);
@@ -241,7 +243,7 @@ void OutEQControls::applyGain(int gain)
     {
         QMutexLocker locker(&commLock);
         EqBandRecord &own = bandOf(channel);
-        const int old = own.gain;
+        const int old = shownValue(own.gain, lowestGain, highestGain);
         if (gain == old)
             return;
         own.gain = quint16(gain);

@@ -3,10 +3,12 @@
 #include "link/transportstate.h"
 #include "model/conversions.h"
 #include "model/devicemodel.h"
+#include "widgets/numspin.h"
 #include "widgets/mainwindowseam.h"
 #include "widgets/qmsgbox.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeySequence>
@@ -121,10 +123,12 @@ void PresetFileBtn::popupmenu()
     menu->exec(mapToGlobal(QPoint(0, height())));
 }
 
+// Without a folder of its own the dialog starts at home, where the user's files are, not at the
+// root of the file system.
 void PresetFileBtn::startInExistingFolder()
 {
     if (!dirExists(lastPresetDir))
-        lastPresetDir = QStringLiteral("/");
+        lastPresetDir = QDir::homePath();
 }
 
 QString PresetFileBtn::askOpenFileName(const QString &caption, const char *filter)
@@ -137,14 +141,36 @@ QString PresetFileBtn::askSaveFileName(const QString &caption, const char *filte
                                        const char *suffix)
 {
     startInExistingFolder();
-    QFileDialog dialog(this, caption, lastPresetDir, QString::fromLatin1(filter));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    // Given to the dialog as well, so that its overwrite question names the file really written.
-    dialog.setDefaultSuffix(QString::fromLatin1(suffix).mid(1));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
-    const QString path = dialog.selectedFiles().constFirst();
-    return path.isEmpty() ? QString() : withSuffix(path, suffix);
+    QString typed;
+    for (;;) {
+        QFileDialog dialog(this, caption, lastPresetDir, QString::fromLatin1(filter));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QString::fromLatin1(suffix).mid(1));
+        // The dialog would ask about the name as typed; a name with a dot of its own ("Mix.v2")
+        // gets the suffix only here, so the question is asked here, about the file written.
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        if (!typed.isEmpty())
+            dialog.selectFile(typed);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        typed = dialog.selectedFiles().constFirst();
+        if (typed.isEmpty())
+            return QString();
+        const QString path = withSuffix(typed, suffix);
+        // Declined, the user chooses again, as in the dialog's own question.
+        if (mayReplace(path))
+            return path;
+    }
+}
+
+bool PresetFileBtn::mayReplace(const QString &path)
+{
+    const QFileInfo file(path);
+    if (!file.exists())
+        return true;
+    return showMsgBox(tr("文件“%1”已存在，是否替换？").arg(file.fileName()), MsgBoxKind::Warning,
+                      MsgBoxButtons::YesNo, 0)
+           != 0;
 }
 
 void PresetFileBtn::rememberFolderOf(const QString &path)
@@ -172,6 +198,7 @@ void PresetFileBtn::OnOpenSiglePreset()
     if (connected)
         setFlag(sendSceneRequest, 1);
     adoptFileName(path, false);
+    NumSpin::beginModelLoad();
     mainWindowInstance->refreshFromModel(false);
 }
 
@@ -196,6 +223,7 @@ void PresetFileBtn::OnOpenAllPreset()
     if (connected)
         setFlag(sendWholeDeviceRequest, 1);
     adoptFileName(path, true);
+    NumSpin::beginModelLoad();
     mainWindowInstance->refreshFromModel(false);
 }
 
@@ -263,7 +291,10 @@ void PresetFileBtn::adoptFileName(const QString &path, bool wholeDevice)
     const QLatin1String suffix(wholeDevice ? deviceFileExtension : sceneFileExtension);
     if (name.endsWith(suffix, Qt::CaseInsensitive))
         name.chop(suffix.size());
-    QMutexLocker locker(&commLock);
-    writeFixedName(workingImage.name, sceneNameField, truncateGbk(name, sceneNameBytes));
-    sendNameRequest = 1;
+    {
+        QMutexLocker locker(&commLock);
+        writeFixedName(workingImage.name, sceneNameField, truncateGbk(name, sceneNameBytes));
+        sendNameRequest = 1;
+    }
+    emit sceneNamed();
 }

@@ -39,10 +39,15 @@ public slots:
     // The user presets have been read: the pending whole-device file is written now.
     void SaveAllPresetFile();
 
+signals:
+    // A file's name has become the working scene's name.
+    void sceneNamed();
+
 private:
     void buildMenu();
     QString askOpenFileName(const QString &caption, const char *filter);
     QString askSaveFileName(const QString &caption, const char *filter, const char *suffix);
+    bool mayReplace(const QString &path);
     void rememberFolderOf(const QString &path);
     void startInExistingFolder();
     // While connected, the file's name (without its suffix) becomes the working scene's name and

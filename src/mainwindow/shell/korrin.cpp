@@ -20,6 +20,8 @@
 #include "mainwindow/eq/outeqcontrols.h"
 #include "mainwindow/menus/setlanguage.h"
 #include "mainwindow/shell/focusframe.h"
+#include "mainwindow/shell/focuswalk.h"
+#include "mainwindow/shell/loadcheck.h"
 #include "mainwindow/shell/startup.h"
 #include "model/conversions.h"
 #include "model/devicemodel.h"
@@ -365,8 +367,26 @@ void Korrin::refreshFromModel(bool keepStrips)
     updateLockOverlay();
     panels.refreshFromModel(keepStrips);
     SLOT_CheckEQByPass();
-    if (!keepStrips)
-        ui->QOutputEQ_Map->refreshCurve(-1);
+    if (keepStrips)
+        return;
+    ui->QOutputEQ_Map->refreshCurve(-1);
+    // An open delay dialog follows the model too. While the data are locked it keeps its view:
+    // it refuses every edit then and closes.
+    if (delayDialog && !dataLocked)
+        delayDialog->refreshRows();
+    askAboutLoadedValues();
+}
+
+// A load asks once about its values out of range, also when none of them is one this window
+// shows (a delay, another channel's EQ, an advanced setting). Locked data are not shown, so they
+// wait for the refresh that unlocks them.
+void Korrin::askAboutLoadedValues()
+{
+    if (dataLocked || !NumSpin::loadAwaitsReport())
+        return;
+    const ValueOutOfRange found = firstValueOutOfRange();
+    if (found.kind >= 0)
+        NumSpin::reportLoadedValue(found.kind, found.value);
 }
 
 void Korrin::updateLockOverlay()
@@ -474,8 +494,12 @@ void Korrin::refreshMixerAvailability()
 void Korrin::on_QBtn_entry_clicked()
 {
     passwordDialog = new EncryPwd_Dlg(nullptr);
-    if (passwordDialog->exec() == QDialog::Accepted)
+    if (passwordDialog->exec() == QDialog::Accepted) {
         refreshFromModel(false);
+        // Clearing the data makes the scene "Custom".
+        if (deviceConnected)
+            SLOT_Show_CurEffName();
+    }
     delete passwordDialog;
     passwordDialog = nullptr;
 }
@@ -1045,6 +1069,7 @@ void Korrin::setupConnection()
     connect(connection, &DeviceConnection::wholeDeviceRead, ui->QB_File_Menu,
             &PresetFileBtn::SaveAllPresetFile);
     connect(connection, &DeviceConnection::sceneNameChanged, this, &Korrin::SLOT_Show_CurEffName);
+    connect(ui->QB_File_Menu, &PresetFileBtn::sceneNamed, this, &Korrin::SLOT_Show_CurEffName);
     connect(connection, &DeviceConnection::presetFileSent, this, &Korrin::SLOT_PresetFile_Func);
 }
 
@@ -1099,6 +1124,7 @@ void Korrin::SLOT_ReDataOver()
 {
     if (connection->isStaleWorker(sender()))
         return;
+    NumSpin::beginModelLoad();
     // A fresh read-out starts without links and delay groups.
     unlinkAll();
     refreshFromModel(false);

@@ -139,6 +139,7 @@ private:
     void followFocus(QObject *watched, QFocusEvent *event);
     // The answer to a command under the lock cover; true while the data are locked.
     bool refuseWhileLocked();
+    void askAboutLoadedValues();
     void refreshBandColumns();
     void refreshPhaseFields();
     void setupConnection();
