@@ -25,6 +25,7 @@
 #include "widgets/pixmapslider.h"
 #include "widgets/theme.h"
 #include "../dialogs/dialogtesttools.h"
+#include "linkidle.h"
 #include "msgboxanswer.h"
 
 #include "link/deviceframe.h"
@@ -69,14 +70,6 @@ QByteArray modelBytes()
 {
     QMutexLocker locker(&commLock);
     return bytesOf(workingImage) + bytesOf(workingSystem);
-}
-
-int statusPolls(const SimulatedProcessor &processor)
-{
-    const auto log = processor.requestLog();
-    return int(std::count_if(log.begin(), log.end(), [](const SimulatedProcessor::LoggedRequest &r) {
-        return r.direction == DirectionRead && r.dataClass == ClassSystem && r.channel == SystemStatus;
-    }));
 }
 
 int writes(const SimulatedProcessor &processor)
@@ -161,7 +154,7 @@ private:
     void waitForIdleLink();
 
     std::unique_ptr<Korrin> window;
-    std::unique_ptr<ManualLinkClock> clock;
+    std::unique_ptr<GatedLinkClock> clock;
     std::unique_ptr<SimulatedHidBackend> backend;
     SimulatedProcessor *processor = nullptr;
 };
@@ -269,7 +262,7 @@ void TestKeyFilter::press(Qt::Key key, Qt::KeyboardModifiers modifiers)
 // names no position.
 void TestKeyFilter::startLockedSession()
 {
-    clock = std::make_unique<ManualLinkClock>();
+    clock = std::make_unique<GatedLinkClock>();
     setLinkClock(clock.get());
     backend = std::make_unique<SimulatedHidBackend>();
     setHidBackend(backend.get());
@@ -311,12 +304,9 @@ void TestKeyFilter::startLockedSession()
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
 }
 
-// Two status polls after this point: the change detection has looked at the model in between and
-// found nothing to send.
 void TestKeyFilter::waitForIdleLink()
 {
-    const int polls = statusPolls(*processor);
-    QTRY_VERIFY(statusPolls(*processor) > polls + 1);
+    QVERIFY(runLinkUntilIdle(*clock, *processor));
 }
 
 void TestKeyFilter::lockedCommandsChangeNothing_data()

@@ -24,6 +24,7 @@
 #include "../dialogs/dialogtesttools.h"
 #include "filedialoganswer.h"
 #include "gatedlinkclock.h"
+#include "linkidle.h"
 #include "msgboxanswer.h"
 #include "simulatedsession.h"
 
@@ -152,14 +153,6 @@ int writesSince(const SimulatedProcessor &processor, int from)
     return writes;
 }
 
-int statusPolls(const SimulatedProcessor &processor)
-{
-    const auto log = processor.requestLog();
-    return int(std::count_if(log.begin(), log.end(), [](const SimulatedProcessor::LoggedRequest &r) {
-        return r.direction == DirectionRead && r.dataClass == ClassSystem && r.channel == SystemStatus;
-    }));
-}
-
 QString typedText(NumSpin *field)
 {
     return field->findChild<QLineEdit *>()->text();
@@ -282,8 +275,7 @@ void TestLoadedValues::connectAndReadOut()
 
 void TestLoadedValues::letWorkerIdle()
 {
-    const int before = statusPolls(*processor);
-    QTRY_VERIFY(statusPolls(*processor) >= before + 2);
+    QVERIFY(runLinkUntilIdle(*clock, *processor));
 }
 
 void TestLoadedValues::commit(NumSpin *field, const QString &typed)
