@@ -44,6 +44,7 @@
 #include <QMenu>
 #include <QMutexLocker>
 #include <QPropertyAnimation>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -258,11 +259,11 @@ void TestKeyFilter::focus(QWidget *widget)
     QTRY_VERIFY(widget->hasFocus());
 }
 
-// To the focused widget, as the window's platform window hands a key on.
+// Through the platform window, as a key from the window system arrives: the filter sees it there
+// first and then at the focused widget.
 void TestKeyFilter::press(Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
-    QWidget *target = QApplication::focusWidget();
-    QTest::keyClick(target ? target : window.get(), key, modifiers);
+    QTest::keyClick(window->windowHandle(), key, modifiers);
 }
 
 // A locked scene read out of the processor: channel 0 holds a tuned band and a type code that
@@ -351,14 +352,19 @@ void TestKeyFilter::lockedCommandsChangeNothing()
         typeButton(0)->typeAction(0)->trigger();
     } else if (command == QLatin1String("tab")) {
         focus(masterField());
-        QList<QWidget *> covered;
+        QSet<QWidget *> visited;
+        QStringList covered;
         for (int i = 0; i < 60; ++i) {
             press(Qt::Key_Tab);
             QWidget *focused = QApplication::focusWidget();
-            if (focused && underTheCover(focused))
-                covered << focused;
+            QVERIFY(focused);
+            visited << focused;
+            if (underTheCover(focused))
+                covered << focused->objectName();
         }
-        QVERIFY2(covered.isEmpty(), qPrintable(covered.value(0) ? covered.value(0)->objectName() : QString()));
+        QVERIFY2(covered.isEmpty(), qPrintable(covered.join(QLatin1Char(' '))));
+        // The top bar's buttons, boxes and fields stay in reach.
+        QVERIFY(visited.size() > 10);
     } else if (command == QLatin1String("language")) {
         auto *options = find<OptionsMenuBtn>("QB_Option_Menu");
         const auto actions = options->findChildren<QAction *>();
