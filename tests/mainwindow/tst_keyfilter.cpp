@@ -46,6 +46,7 @@
 #include <QPropertyAnimation>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include <algorithm>
@@ -86,6 +87,14 @@ int writes(const SimulatedProcessor &processor)
     return int(std::count_if(log.begin(), log.end(), [](const SimulatedProcessor::LoggedRequest &r) {
         return r.direction == DirectionWrite;
     }));
+}
+
+void turnWheel(QWidget *target, int vertical)
+{
+    const QPointF at(target->width() / 2.0, target->height() / 2.0);
+    QWheelEvent wheel(at, QPointF(target->mapToGlobal(at.toPoint())), QPoint(), QPoint(0, vertical),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &wheel);
 }
 
 // Closes the window when the driver of its modal loop returns, also on a failed check, so that a
@@ -508,6 +517,8 @@ void TestKeyFilter::mixerCoversTheFieldsBelowIt()
     focus(highPass);
     for (Qt::Key key : { Qt::Key_Up, Qt::Key_Return, Qt::Key_Up })
         QTest::keyClick(highPass, key);
+    turnWheel(highPass, 120);
+    turnWheel(stripGain, 120);
     QCOMPARE(workingImage.outputs[0].hpfFrequency, frequency);
 }
 
