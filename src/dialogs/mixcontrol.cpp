@@ -192,11 +192,8 @@ void MixControl::SetUnavailable(bool unavailable)
 {
     ui->QSP_MixEdit->setEnabled(!unavailable);
     overlay->setVisible(unavailable);
-    // Under the grey cover the button and the slider keep their look but take no keyboard.
-    const Qt::FocusPolicy policy = unavailable ? Qt::NoFocus : Qt::StrongFocus;
-    ui->QBtn_switchOnOff->setFocusPolicy(policy);
-    ui->QSlider_Mix->setFocusPolicy(policy);
-    // The window's focus child, which takes the focus again when a dialog in front closes.
+    // Like the mouse, the keyboard stays out of a greyed row: a focus inside it goes, also the
+    // window's remembered one that a dialog closing in front would hand back.
     QWidget *focused = window()->focusWidget();
     if (unavailable && focused && isAncestorOf(focused))
         focused->clearFocus();

@@ -45,7 +45,9 @@
 #include <QMenu>
 #include <QMutexLocker>
 #include <QPropertyAnimation>
+#include <QSet>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include <algorithm>
@@ -78,6 +80,14 @@ int writes(const SimulatedProcessor &processor)
     return int(std::count_if(log.begin(), log.end(), [](const SimulatedProcessor::LoggedRequest &r) {
         return r.direction == DirectionWrite;
     }));
+}
+
+void turnWheel(QWidget *target, int vertical)
+{
+    const QPointF at(target->width() / 2.0, target->height() / 2.0);
+    QWheelEvent wheel(at, QPointF(target->mapToGlobal(at.toPoint())), QPoint(), QPoint(0, vertical),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &wheel);
 }
 
 // Closes the window when the driver of its modal loop returns, also on a failed check, so that a
@@ -251,11 +261,11 @@ void TestKeyFilter::focus(QWidget *widget)
     QTRY_VERIFY(widget->hasFocus());
 }
 
-// To the focused widget, as the window's platform window hands a key on.
+// Through the platform window, as a key from the window system arrives: the filter sees it there
+// first and then at the focused widget.
 void TestKeyFilter::press(Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
-    QWidget *target = QApplication::focusWidget();
-    QTest::keyClick(target ? target : window.get(), key, modifiers);
+    QTest::keyClick(window->windowHandle(), key, modifiers);
 }
 
 // A locked scene read out of the processor: channel 0 holds a tuned band and a type code that
@@ -341,14 +351,19 @@ void TestKeyFilter::lockedCommandsChangeNothing()
         typeButton(0)->typeAction(0)->trigger();
     } else if (command == QLatin1String("tab")) {
         focus(masterField());
-        QList<QWidget *> covered;
+        QSet<QWidget *> visited;
+        QStringList covered;
         for (int i = 0; i < 60; ++i) {
             press(Qt::Key_Tab);
             QWidget *focused = QApplication::focusWidget();
-            if (focused && underTheCover(focused))
-                covered << focused;
+            QVERIFY(focused);
+            visited << focused;
+            if (underTheCover(focused))
+                covered << focused->objectName();
         }
-        QVERIFY2(covered.isEmpty(), qPrintable(covered.value(0) ? covered.value(0)->objectName() : QString()));
+        QVERIFY2(covered.isEmpty(), qPrintable(covered.join(QLatin1Char(' '))));
+        // The top bar's buttons, boxes and fields stay in reach.
+        QVERIFY(visited.size() > 10);
     } else if (command == QLatin1String("language")) {
         auto *options = find<OptionsMenuBtn>("QB_Option_Menu");
         const auto actions = options->findChildren<QAction *>();
@@ -492,6 +507,8 @@ void TestKeyFilter::mixerCoversTheFieldsBelowIt()
     focus(highPass);
     for (Qt::Key key : { Qt::Key_Up, Qt::Key_Return, Qt::Key_Up })
         QTest::keyClick(highPass, key);
+    turnWheel(highPass, 120);
+    turnWheel(stripGain, 120);
     QCOMPARE(workingImage.outputs[0].hpfFrequency, frequency);
 }
 

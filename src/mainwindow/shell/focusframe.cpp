@@ -30,7 +30,8 @@ bool FocusFrame::showsOwnFocus(const QWidget *widget)
 void FocusFrame::followFocusIn(QWidget *widget, Qt::FocusReason reason)
 {
     // The window coming back to the front, or a closed popup, hands the focus back where it was.
-    if (widget == framed && (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason))
+    const bool handedBack = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+    if (widget == framed && handedBack)
         return;
     const bool byKey = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
     if (!byKey || showsOwnFocus(widget)) {

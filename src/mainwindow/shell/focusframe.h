@@ -17,7 +17,6 @@ public:
     // `widget` of the frame's window took the focus for `reason`.
     void followFocusIn(QWidget *widget, Qt::FocusReason reason);
     void followFocusOut(QWidget *widget, Qt::FocusReason reason);
-    QWidget *framedWidget() const { return framed; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
