@@ -63,6 +63,7 @@ private slots:
     void fieldsShowTheModel();
     void typedTextCommitsToTheModel_data();
     void typedTextCommitsToTheModel();
+    void unchangedCommitKeepsAValueOutOfRange();
     void keysWalkAndStepTheFields();
     void keysWithoutAFocusedFieldGoToTheMainWindow_data();
     void keysWithoutAFocusedFieldGoToTheMainWindow();
@@ -171,6 +172,20 @@ void TestAdvDlg::typedTextCommitsToTheModel()
     QCOMPARE(systemNow().mainSourceDec, quint8(mainSourceDec));
     QCOMPARE(systemNow().noiseGate, quint8(noiseGate));
     QCOMPARE(spin->text(), shown);
+}
+
+// Values beyond the fields' ranges are shown at the limits: committing what is shown keeps them.
+void TestAdvDlg::unchangedCommitKeepsAValueOutOfRange()
+{
+    suppressDataErrorBox = 1;
+    setSystem(150, 95);
+    AdvDlg dialog;
+    for (const char *name : { "QSpin_MainSourceDec", "QSpin_noise" })
+        field(dialog, name)->commitEditedText();
+    QCOMPARE(systemNow().mainSourceDec, quint8(150));
+    QCOMPARE(systemNow().noiseGate, quint8(95));
+    field(dialog, "QSpin_noise")->stepDownOnce();
+    QCOMPARE(systemNow().noiseGate, quint8(79));
 }
 
 void TestAdvDlg::keysWalkAndStepTheFields()

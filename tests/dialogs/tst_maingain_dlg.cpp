@@ -63,6 +63,7 @@ private slots:
     void muteButtonToggles();
     void eachSourceKeepsItsVolume();
     void unknownSourceStoresNothing();
+    void editStartsFromTheShownVolume();
     void englishOff();
     void grabPanel();
 
@@ -261,6 +262,25 @@ void TestMainGainDlg::unknownSourceStoresNothing()
                        std::begin(before.masterVolume)));
     QCOMPARE(int(after.masterOn), 1);
     QCOMPARE(fake->calls, QStringList{ "startLocalChangeTimer" });
+}
+
+// A volume beyond the range is shown at 6 dB: committing that stores nothing and holds off no
+// status answer; a new value is stored.
+void TestMainGainDlg::editStartsFromTheShownVolume()
+{
+    suppressDataErrorBox = 1;
+    setSystem(SourceHighLevel, 80, 0);
+    panel->RefreshFromModel();
+    QCOMPARE(field()->value(), 66);
+    field()->commitEditedText();
+    slider()->setSliderValue(66, true);
+    QCOMPARE(int(systemNow().masterVolume[SourceHighLevel]), 80);
+    QCOMPARE(int(systemNow().masterOn), 0);
+    QVERIFY(fake->calls.isEmpty());
+    slider()->setSliderValue(65, true);
+    QCOMPARE(int(systemNow().masterVolume[SourceHighLevel]), 65);
+    QCOMPARE(int(systemNow().masterOn), 1);
+    suppressDataErrorBox = 0;
 }
 
 void TestMainGainDlg::englishOff()

@@ -140,6 +140,8 @@ private slots:
     void dragBandPointRounding_data();
     void dragBandPointRounding();
     void dragBandPointMovesLinkedChannels();
+    void dragStartsFromTheShownGain();
+    void crossoverDragKeepsToTheShownLimit();
     void geqModeKeepsFrequency();
     void bandDragInItsColumn_data();
     void bandDragInItsColumn();
@@ -674,6 +676,41 @@ void TestEQFilter::dragBandPointMovesLinkedChannels()
     QCOMPARE(int(out(0).bands[17].gain), 480);
     QCOMPARE(int(out(1).bands[17].gain), 540);
     QCOMPARE(int(out(2).bands[17].gain), 480);     // 380, limited
+}
+
+// A band gain beyond the range is drawn at +12 dB: a drag compares with that, and moves the
+// partners by the change of what was drawn.
+void TestEQFilter::dragStartsFromTheShownGain()
+{
+    linkGroups[0] = linkGroups[1] = 1;
+    setBand(0, 17, 1000, 30, 800);
+    setBand(1, 17, 1000, 30, 600);
+    const auto filter = configured(0);
+    pressCentre(*filter, 17);
+    const QRect r = filter->pointRects[17].toRect();
+    const int x = (r.left() + r.right()) / 2;
+    QVERIFY(!filter->dragBandPoint(x, 10 + 0, 17));
+    QCOMPARE(int(out(0).bands[17].gain), 800);
+    QCOMPARE(int(out(1).bands[17].gain), 600);
+    QVERIFY(filter->dragBandPoint(x, 10 + dbToY(11, 176), 17));
+    QCOMPARE(int(out(0).bands[17].gain), 710);
+    QCOMPARE(int(out(1).bands[17].gain), 590);
+}
+
+// A low-pass of 0 is shown as 20 Hz: the high-pass handle stops there, and a partner moves by
+// the change of what was shown.
+void TestEQFilter::crossoverDragKeepsToTheShownLimit()
+{
+    linkGroups[0] = linkGroups[1] = 1;
+    out(0).hpfFrequency = 20;
+    out(0).lpfFrequency = 0;
+    out(1).hpfFrequency = 100;
+    out(1).lpfFrequency = 20000;
+    const auto filter = configured(0);
+    pressCentre(*filter, 31);
+    filter->dragFilterHandle(40 + 309, 0, out(0).lpfFrequency, 31);
+    QCOMPARE(int(out(0).hpfFrequency), 20);
+    QCOMPARE(int(out(1).hpfFrequency), 100);
 }
 
 void TestEQFilter::geqModeKeepsFrequency()

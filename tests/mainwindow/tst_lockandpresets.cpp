@@ -336,7 +336,10 @@ void TestLockAndPresets::clearingAsksAndLeavesACustomScene()
     bool openAfterAnswer = false;
     {
         WhenShown<EncryPwd_Dlg> clearer([&](EncryPwd_Dlg *dialog) {
-            MsgBoxAnswerer answerer(clickButton(confirmed ? "QB_next" : "QB_cancel"));
+            MsgBoxAnswerer answerer([confirmed](QMsgBox *box) {
+                box->grab().save(outputPath(QStringLiteral("korrin-clear-question.png")));
+                clickButton(confirmed ? "QB_next" : "QB_cancel")(box);
+            });
             clickDialogButton(dialog, "QB_skip");
             asked = answerer.texts;
             openAfterAnswer = dialog->isVisible();

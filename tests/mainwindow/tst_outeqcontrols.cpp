@@ -147,6 +147,7 @@ private slots:
 
     void showsWhatTheGraphDraws_data();
     void showsWhatTheGraphDraws();
+    void unchangedCommitKeepsAValueOutOfRange();
     void frequencyEdit_data();
     void frequencyEdit();
     void qEdit_data();
@@ -238,6 +239,21 @@ void TestOutEQControls::showsWhatTheGraphDraws()
     EQFilter filter;
     filter.configure(QRect(40, 10, 927, 176), 0);
     QCOMPARE(filter.bandFrequency[band], locked ? 1010 : frequency);
+}
+
+// A frequency or Q index beyond its field's range is shown at the limit: committing what is shown
+// is no edit.
+void TestOutEQControls::unchangedCommitKeepsAValueOutOfRange()
+{
+    setBand(0, 7, 25000, 400, 600);
+    const PresetImage before = workingImage;
+    Column column(7);
+    QCOMPARE(column.frequency->value(), 20000);
+    QCOMPARE(column.q->value(), 295);
+    column.frequency->commitEditedText();
+    column.q->commitEditedText();
+    QVERIFY(column.emitted.isEmpty());
+    QVERIFY(imageBytes(workingImage) == imageBytes(before));
 }
 
 void TestOutEQControls::frequencyEdit_data()

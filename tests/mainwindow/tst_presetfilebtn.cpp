@@ -712,6 +712,8 @@ void TestPresetFileBtn::replacingAFileAsks()
 
     QStringList asked;
     MsgBoxAnswerer answerer([&asked, replace](QMsgBox *box) {
+        if (asked.isEmpty())
+            box->grab().save(outputPath(QStringLiteral("presetfilebtn-replace-question.png")));
         asked << msgBoxText(box);
         clickButton(replace ? "QB_next" : "QB_cancel")(box);
     });

@@ -50,7 +50,7 @@ private:
             return;
         }
         auto *dialog = qobject_cast<QFileDialog *>(modal);
-        if (!dialog || !dialog->isVisible())
+        if (!dialog || !dialog->isVisible() || accepting)
             return;
         // Still open after its answer: it refused the name.
         if (dialog == answered.data()) {
@@ -68,9 +68,16 @@ private:
         }
         dialog->selectFile(path);
         // The dialog's own accept, as its button runs it: it checks the name as it does for the
-        // user (a file to replace, a file not found) and adds the default suffix.
-        QMetaObject::invokeMethod(dialog, "accept");
+        // user (a file to replace, a file not found) and adds the default suffix. Run from the
+        // event loop, not from here: a question it asks has to find this watcher free.
+        accepting = true;
+        QTimer::singleShot(0, dialog, [this, dialog] {
+            accepting = false;
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
     }
+
+    bool accepting = false;
 
     QStringList answers;
     QTimer watcher;
