@@ -43,6 +43,8 @@ void QMsgBox::initBox()
     ui->QB_CloseDlg->hide();
     applyKind();
     applyButtons();
+    // Messages carry file and scene names from outside; markup in them is shown, not applied.
+    ui->QMSG_content->setTextFormat(Qt::PlainText);
     ui->QMSG_content->setText(text);
     if (autoCloseMs > 0) {
         autoCloseTimer = new QTimer(this);

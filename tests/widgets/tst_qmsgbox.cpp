@@ -100,6 +100,7 @@ private slots:
     void kinds();
     void englishTexts_data();
     void englishTexts();
+    void markupInATextIsShownAsItIs();
     void timerGoesWithTheBox();
     void noTimerWithoutAutoClose();
     void dragByTopBand_data();
@@ -224,6 +225,17 @@ void TestMsgBox::buttons()
     QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
                        Qt::WindowContextHelpButtonHint)));
     QCOMPARE(box.size(), QSize(340, 200));
+}
+
+// A file or scene name can carry markup; the box shows the characters.
+void TestMsgBox::markupInATextIsShownAsItIs()
+{
+    const QString text = QStringLiteral("文件“<h1>BIG</h1>.jssh”已存在，是否替换？");
+    QMsgBox box(nullptr, text, MsgBoxKind::Warning, MsgBoxButtons::YesNo, 0);
+    auto *content = box.findChild<QLabel *>(QStringLiteral("QMSG_content"));
+    QVERIFY(content);
+    QCOMPARE(content->textFormat(), Qt::PlainText);
+    QCOMPARE(content->text(), text);
 }
 
 void TestMsgBox::kinds_data()
