@@ -10,13 +10,15 @@ seconds=${TARSEL_FUZZ_SECONDS:-60}
 dir="$here/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARSEL_FUZZ=ON \
     -DBUILD_TESTING=OFF -DTARSEL_BENCH=OFF >/dev/null
-cmake --build "$dir" --parallel "$(nproc)" --target fuzz_scene_file fuzz_scene_json make_scene_corpus
+cmake --build "$dir" --parallel "$(nproc)" --target fuzz_scene_file fuzz_scene_json make_scene_corpus \
+    fuzz_firmware_file make_firmware_corpus fuzz_worker_answers make_answer_corpus
 
 seeds="$dir/fuzz-seeds"
 rm -rf "$seeds"
 "$dir/fuzz/make_scene_corpus" "$seeds/file" "$seeds/json"
+"$dir/fuzz/make_firmware_corpus" "$seeds/firmware"
+"$dir/fuzz/make_answer_corpus" "$seeds/answers"
 mkdir -p "$dir/fuzz-artifacts"
-export LSAN_OPTIONS="suppressions=$here/fuzz/lsan.supp"
 
 status=0
 run() {
@@ -36,4 +38,7 @@ run() {
 }
 run fuzz_scene_file "$seeds/file"
 run fuzz_scene_json "$seeds/json" -dict="$here/fuzz/scene.dict"
+# Up to one byte beyond the largest firmware file the dialog reads.
+run fuzz_firmware_file "$seeds/firmware" -max_len=524296
+run fuzz_worker_answers "$seeds/answers" -max_len=8192
 exit $status
