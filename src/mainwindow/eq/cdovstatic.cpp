@@ -60,7 +60,6 @@ int gainRow(const QRect &plot, int j)
 CDovStatic::CDovStatic(QWidget *parent)
     : QLabel(parent),
       currentFilter(new EQFilter),
-      otherFilter(new EQFilter),
       marker(new Circlewidget(this))
 {
     int n = 0;
@@ -89,7 +88,6 @@ CDovStatic::CDovStatic(QWidget *parent)
 CDovStatic::~CDovStatic()
 {
     delete currentFilter;
-    delete otherFilter;
 }
 
 void CDovStatic::configureGraph(int left, int top, int right, int bottom, int graphKind,
@@ -259,11 +257,77 @@ void CDovStatic::mouseReleaseEvent(QMouseEvent *event)
 void CDovStatic::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    paintGrid(painter);
-    if (dataLocked)
-        paintLocked(painter);
+    const int ratio = layerRatio(painter);
+    if (ratio > 0)
+        paintStaticLayer(painter, event->rect(), ratio);
     else
-        paintCurves(painter, event->rect());
+        paintGrid(painter);
+    if (dataLocked) {
+        // The static layer holds the flat line.
+        if (ratio == 0)
+            paintLocked(painter);
+        hideMarker();
+    } else {
+        paintCurves(painter, event->rect(), ratio);
+    }
+}
+
+void CDovStatic::changeEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+    case QEvent::PaletteChange:
+    case QEvent::LanguageChange:
+        staticLayer.valid = false;
+        update();
+        break;
+    default:
+        break;
+    }
+    QLabel::changeEvent(event);
+}
+
+// A layer drawn over a clear image leaves in each pixel the colour times the pixel's coverage,
+// with the coverage as alpha, and the raster engine blends that over the graph with the very
+// arithmetic it blends the drawing's coverage with: the bytes come out the same. That holds at
+// whole device pixels, for whole pixel ratios, into 32-bit premultiplied or opaque pixels;
+// anywhere else (a picture recorder, a printer, a fractional scale or offset) the graph is drawn
+// afresh. Returns the pixel ratio to draw the layers at, 0 for none.
+int CDovStatic::layerRatio(const QPainter &painter)
+{
+    QPaintEngine *engine = painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice()
+        || engine->paintDevice()->devType() != QInternal::Image) {
+        return 0;
+    }
+    const QImage *device = static_cast<QImage *>(engine->paintDevice());
+    if (device->format() != QImage::Format_RGB32
+        && device->format() != QImage::Format_ARGB32_Premultiplied) {
+        return 0;
+    }
+    const qreal pixelRatio = device->devicePixelRatioF();
+    const int ratio = qRound(pixelRatio);
+    const QTransform t = painter.deviceTransform();
+    if (ratio < 1 || pixelRatio != ratio || t.type() > QTransform::TxScale || t.m11() != ratio
+        || t.m22() != ratio) {
+        return 0;
+    }
+    if (t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()) || painter.opacity() != 1.0
+        || painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
+        return 0;
+    }
+    return ratio;
+}
+
+// The graph's font as its own painter resolves it against the widget's (the theme's sheet gives
+// the widget its font and fallback families), so that a layer's painter draws the same glyphs.
+// The families are set explicitly: resolved against an image's font, unset ones would be lost.
+QFont CDovStatic::drawnFont() const
+{
+    QFont drawn = font.resolve(QWidget::font());
+    drawn.setFamilies(drawn.families());
+    return drawn;
 }
 
 const QPixmap &CDovStatic::logo()
@@ -278,6 +342,48 @@ const QPixmap &CDovStatic::logo()
         }
     }
     return logoPixmap;
+}
+
+void CDovStatic::paintStaticLayer(QPainter &painter, const QRect &area, int ratio)
+{
+    const QImage &image = staticImage(painter.renderHints(), ratio);
+    const QRect part = area.isValid() ? area & rect() : rect();
+    if (!part.isEmpty())
+        painter.drawImage(part.topLeft(), image, QRect(part.topLeft() * ratio, part.size() * ratio));
+}
+
+// Everything in the layer is drawn once over a clear pixel (the grid lines, opaque, over the
+// picture), so that it blends like the drawing itself.
+const QImage &CDovStatic::staticImage(QPainter::RenderHints hints, int ratio)
+{
+    StaticLayer &layer = staticLayer;
+    const QString logoFile = themeOutputPath + QLatin1String("LOGO");
+    const QFont drawn = drawnFont();
+    const bool locked = dataLocked != 0;
+    if (layer.valid && layer.size == size() && layer.plot == plotRect
+        && layer.scale == uiScaleFactor && layer.ratio == ratio && layer.locked == locked
+        && layer.logoPath == logoFile && layer.font == drawn && layer.hints == hints) {
+        return layer.image;
+    }
+    layer.size = size();
+    layer.plot = plotRect;
+    layer.scale = uiScaleFactor;
+    layer.ratio = ratio;
+    layer.locked = locked;
+    layer.logoPath = logoFile;
+    layer.font = drawn;
+    layer.hints = hints;
+    layer.valid = true;
+    ++layer.draws;
+    layer.image = QImage(layer.size * ratio, QImage::Format_ARGB32_Premultiplied);
+    layer.image.setDevicePixelRatio(ratio);
+    layer.image.fill(Qt::transparent);
+    QPainter painter(&layer.image);
+    painter.setRenderHints(hints);
+    paintGrid(painter);
+    if (locked)
+        paintLocked(painter);
+    return layer.image;
 }
 
 void CDovStatic::paintGrid(QPainter &painter)
@@ -300,7 +406,7 @@ void CDovStatic::paintGrid(QPainter &painter)
         painter.drawLine(plotRect.left(), y, plotRect.right(), y);
     }
 
-    painter.setFont(font);
+    painter.setFont(drawnFont());
     painter.setPen(graphPen(gainLabelColor, 1));
     for (int j = 0; j < 9; ++j)
         painter.drawText(QPoint(scaled(15), gainRow(plotRect, j) + 5), gainLabels[j]);
@@ -325,7 +431,8 @@ void CDovStatic::paintLocked(QPainter &painter)
     hideMarker();
 }
 
-void CDovStatic::paintCurves(QPainter &painter, const QRect &area)
+// With a ratio the other channels' curves come from the kept stack, else they are stroked afresh.
+void CDovStatic::paintCurves(QPainter &painter, const QRect &area, int ratio)
 {
     painter.save();
     painter.setClipRect(clipRect);
@@ -342,26 +449,39 @@ void CDovStatic::paintCurves(QPainter &painter, const QRect &area)
         hideMarker();
 
     painter.setBrush(Qt::NoBrush);
-    const bool kept = blendsLikeStroke(painter);
-    for (int i = 0; i < channelCount; ++i) {
-        if (!curveVisible[i] || i == channel) {
-            // Only the curves on show hold their pictures.
-            keptCurves[i] = KeptCurve();
-            continue;
-        }
-        paintOtherCurve(painter, i, area, kept);
-    }
+    const CurveStack::Frame frame{ clipRect, std::max(ratio, 1), channel, channelColors };
+    otherCurves.update(frame, ratio > 0);
+    if (ratio > 0)
+        otherCurves.paint(painter, area);
+    else
+        otherCurves.paintFresh(painter, frame, area);
     strokeCurve(painter, currentFilter->curvePoints, curveColor, clipRect, area);
     painter.restore();
 
+    paintPoints(painter, area, ratio);
+}
+
+void CDovStatic::paintPoints(QPainter &painter, const QRect &area, int ratio)
+{
     // The points may stand half outside the plot at its ends; they are not clipped.
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setFont(font);
-    for (int p = 0; p <= lowPassPoint; ++p)
-        drawPoint(painter, p, p == selectedPoint);
+    const bool kept = ratio > 0;
+    if (kept) {
+        painter.setFont(drawnFont());
+        pointSprites.setStyle(painter.font(), painter.renderHints(), ratio);
+    } else {
+        painter.setFont(font);
+    }
+    for (int p = 0; p <= lowPassPoint; ++p) {
+        // The running marker repaints only its own square, fifteen times a second.
+        const QRect reach = currentFilter->pointRects[p].toAlignedRect().adjusted(-2, -2, 2, 2);
+        if (p == selectedPoint || !area.isValid() || area.intersects(reach))
+            drawPoint(painter, p, p == selectedPoint, kept);
+    }
 
     if (selectedPoint >= 0) {
+        // It changes at every step: laid out each time.
         painter.setPen(graphPen(infoTextColor, 1));
         painter.drawText(currentFilter->labelRects[selectedPoint], Qt::AlignCenter,
                          currentFilter->pointInfoText(selectedPoint));
@@ -377,101 +497,18 @@ void CDovStatic::paintCurves(QPainter &painter, const QRect &area)
     painter.restore();
 }
 
-// The other channels show what is stored now. Computing and stroking fifteen curves is most of a
-// repaint, and none of them changes while the current channel is dragged, so each is kept as
-// drawn and drawn again once its bands, its crossover or the plot differ from what it was drawn
-// from. The comparison runs on every repaint against workingImage itself, so an edit from any
-// side (a linked channel following a drag, a readout, a file) shows at the next repaint.
-void CDovStatic::paintOtherCurve(QPainter &painter, int otherChannel, const QRect &area, bool kept)
-{
-    if (!kept) {
-        otherFilter->configure(plotRect, otherChannel);
-        strokeCurve(painter, otherFilter->curvePoints, channelColors[otherChannel], clipRect, area);
-        return;
-    }
-    const KeptCurve &curve = keptCurve(otherChannel);
-    for (const QRect &piece : curve.pieces) {
-        const QRect target = area.isValid() ? piece & area : piece;
-        if (!target.isEmpty())
-            painter.drawImage(target.topLeft(), curve.layer, target.translated(-clipRect.topLeft()));
-    }
-}
-
-const CDovStatic::KeptCurve &CDovStatic::keptCurve(int otherChannel)
-{
-    KeptCurve &kept = keptCurves[otherChannel];
-    const QRgb color = channelColors[otherChannel].rgba();
-    if (kept.drawn && kept.plot == plotRect && kept.scale == uiScaleFactor && kept.color == color
-        && kept.inputs == EQFilter::readInputs(otherChannel)) {
-        return kept;
-    }
-    otherFilter->configure(plotRect, otherChannel);
-    // What the curve was computed from, not a second read: the model may have moved meanwhile.
-    kept.inputs = otherFilter->inputs();
-    kept.plot = plotRect;
-    kept.scale = uiScaleFactor;
-    kept.color = color;
-    kept.drawn = true;
-    drawKeptCurve(kept, otherChannel);
-    return kept;
-}
-
-void CDovStatic::drawKeptCurve(KeptCurve &kept, int otherChannel)
-{
-    if (clipRect.isEmpty()) {
-        kept.layer = QImage();
-        kept.pieces.clear();
-        return;
-    }
-    if (kept.layer.size() != clipRect.size()) {
-        kept.layer = QImage(clipRect.size(), QImage::Format_ARGB32_Premultiplied);
-        kept.layer.fill(Qt::transparent);
-    } else {
-        // The old curve inked only its pieces.
-        for (const QRect &piece : qAsConst(kept.pieces)) {
-            const QRect local = piece.translated(-clipRect.topLeft());
-            for (int y = local.top(); y <= local.bottom(); ++y) {
-                QRgb *line = reinterpret_cast<QRgb *>(kept.layer.scanLine(y));
-                std::fill(line + local.left(), line + local.right() + 1, QRgb(0));
-            }
-        }
-    }
-    kept.pieces.clear();
-    QPainter painter(&kept.layer);
-    painter.translate(-clipRect.topLeft());
-    painter.setRenderHint(QPainter::Antialiasing);
-    strokeCurve(painter, otherFilter->curvePoints, channelColors[otherChannel], clipRect, QRect(),
-                &kept.pieces);
-}
-
-// A stroke over a clear layer leaves in each pixel the colour times the pixel's coverage, with the
-// coverage as alpha, and the raster engine blends that over the graph with the very arithmetic it
-// blends the stroke's coverage with: the bytes come out the same. That holds unscaled, at
-// whole-pixel offsets, into 32-bit premultiplied or opaque pixels; anywhere else (a picture
-// recorder, a printer, a scaled screen) the curves are stroked afresh.
-bool CDovStatic::blendsLikeStroke(const QPainter &painter)
-{
-    QPaintEngine *engine = painter.paintEngine();
-    if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice()
-        || engine->paintDevice()->devType() != QInternal::Image) {
-        return false;
-    }
-    const QImage::Format format = static_cast<QImage *>(engine->paintDevice())->format();
-    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied)
-        return false;
-    const QTransform t = painter.deviceTransform();
-    return t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx())
-        && t.dy() == std::floor(t.dy()) && painter.opacity() == 1.0
-        && painter.compositionMode() == QPainter::CompositionMode_SourceOver;
-}
-
-void CDovStatic::drawPoint(QPainter &painter, int point, bool selected)
+void CDovStatic::drawPoint(QPainter &painter, int point, bool selected, bool kept)
 {
     if (selected) {
         placeMarker(point);
         return;
     }
     const QRectF square = currentFilter->pointRects[point];
+    if (kept && PointSprites::onWholePixels(square)) {
+        pointSprites.paintPoint(painter, square, graphPen(pointColor, 1), pointText(point),
+                                graphPen(pointTextColor, 1));
+        return;
+    }
     painter.setPen(graphPen(pointColor, 1));
     painter.setBrush(pointColor);
     painter.drawEllipse(square);

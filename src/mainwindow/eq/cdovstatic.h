@@ -6,16 +6,25 @@
 //
 // The graph edits no copy of the settings: the curve model reads workingImage and writes the drags
 // back into it (and into the linked channels). Every pick and every effective drag step is
-// reported with eqChanged, so that the window can bring its panels up to date. The other channels'
-// curves are kept as drawn, each with what it was computed from, and drawn again as soon as that
-// differs from workingImage.
+// reported with eqChanged, so that the window can bring its panels up to date.
+//
+// A key step or a drag step changes only the current channel, and the graph is repainted at each
+// one, so it paints in layers kept at the device's pixel ratio: the frame, grid, labels and
+// picture (drawn again when the size, the lock, the theme or the language change), the other
+// channels' curves (CurveStack, drawn again when one of them or the set on show changes), and on
+// top, at every repaint, the current channel's fill and curve and the points (PointSprites). The
+// layers blend like the drawing they hold; where they could not (a picture recorder, a printer, a
+// fractional scale or offset) everything is drawn afresh.
 
+#include "mainwindow/eq/curvestack.h"
 #include "mainwindow/eq/eqfilter.h"
+#include "mainwindow/eq/pointsprites.h"
 
 #include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPointF>
@@ -24,7 +33,6 @@
 #include <QVector>
 
 class Circlewidget;
-class QPainter;
 
 class CDovStatic : public QLabel {
     Q_OBJECT
@@ -62,6 +70,11 @@ public:
                             const QRect &clipRect, const QRect &area = QRect(),
                             QVector<QRect> *inked = nullptr);
 
+    // How often the kept layers were drawn again: the frame, grid, labels and picture, and the
+    // other channels' curves.
+    int staticLayerDraws() const { return staticLayer.draws; }
+    int otherCurvesLayouts() const { return otherCurves.layoutCount(); }
+
 signals:
     void eqChanged(int point, bool updateEQMap);
 
@@ -70,6 +83,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     // What lies under a position: a point (-1 none) and, for a band, which bandwidth handle.
@@ -84,31 +98,35 @@ private:
     void hover(const QPoint &pos);
     void dragTo(const QPoint &pos);
 
+    // The frame, grid, labels and picture, drawn at a pixel ratio, with what they were drawn
+    // from.
+    struct StaticLayer {
+        QImage image;
+        QSize size;
+        QRect plot;
+        float scale = 0;
+        int ratio = 0;
+        bool locked = false;
+        QString logoPath;
+        QFont font;
+        QPainter::RenderHints hints;
+        bool valid = false;
+        int draws = 0;
+    };
+
     void paintGrid(QPainter &painter);
     void paintLocked(QPainter &painter);
-    void paintCurves(QPainter &painter, const QRect &area);
-    void paintOtherCurve(QPainter &painter, int otherChannel, const QRect &area, bool kept);
-    void drawPoint(QPainter &painter, int point, bool selected);
+    void paintCurves(QPainter &painter, const QRect &area, int ratio);
+    void paintPoints(QPainter &painter, const QRect &area, int ratio);
+    void paintStaticLayer(QPainter &painter, const QRect &area, int ratio);
+    const QImage &staticImage(QPainter::RenderHints hints, int ratio);
+    void drawPoint(QPainter &painter, int point, bool selected, bool kept);
     QString pointText(int point) const;
     void placeMarker(int point);
     void hideMarker();
     const QPixmap &logo();
-
-    // Another channel's curve as stroked alone over a clear plot, where on the plot it inked, and
-    // what it was computed from.
-    struct KeptCurve {
-        EQFilter::CurveInputs inputs;
-        QRect plot;
-        float scale = 0;
-        QRgb color = 0;
-        QImage layer;               // the plot, clear but for the curve
-        QVector<QRect> pieces;      // hold every pixel the curve inked, graph coordinates
-        bool drawn = false;
-    };
-
-    const KeptCurve &keptCurve(int otherChannel);
-    void drawKeptCurve(KeptCurve &kept, int otherChannel);
-    static bool blendsLikeStroke(const QPainter &painter);
+    QFont drawnFont() const;
+    static int layerRatio(const QPainter &painter);
 
     static QPainterPath hermiteSplinePath(const QVector<QPointF> &points);
     static QVector<QPointF> visibleSamples(const QPainterPath &path, const QRect &clipRect);
@@ -120,7 +138,6 @@ private:
     int gridFrequencies[gridLineCount] = {};
     int gridX[gridLineCount] = {};
     EQFilter *currentFilter = nullptr;
-    EQFilter *otherFilter = nullptr;
     Circlewidget *marker = nullptr;
     QRect plotRect;
     QRect clipRect;
@@ -150,5 +167,7 @@ private:
     QString markerText;
     QPixmap logoPixmap;
     QString logoPath;
-    KeptCurve keptCurves[channelCount];
+    StaticLayer staticLayer;
+    CurveStack otherCurves;
+    PointSprites pointSprites;
 };

@@ -373,6 +373,8 @@ QRect squareAround(int column, double centreRow, int half)
 EQFilter::EQFilter()
     : offText(tr("关闭"))
 {
+    for (int *computed : computedBands)
+        std::fill(computed, computed + 3, -1);
 }
 
 void EQFilter::configure(const QRect &plotRect, int outputChannel)
@@ -469,12 +471,26 @@ void EQFilter::updateCurveColumns()
         curveX[i] = plotLeft() + double(freqToXF(frequencyGrid[i], plotWidth));
 }
 
+// A step or a drag changes one band and a read-out a few: the other responses are taken as they
+// were computed, which gives the same total bit for bit.
 void EQFilter::computeCurves()
 {
-    computeHighPassCurve();
-    computeLowPassCurve();
-    for (int k = 0; k < bandCount; ++k)
-        computeBandCurve(k);
+    auto changed = [](int *computed, int a, int b, int c) {
+        if (computed[0] == a && computed[1] == b && computed[2] == c)
+            return false;
+        computed[0] = a;
+        computed[1] = b;
+        computed[2] = c;
+        return true;
+    };
+    if (changed(computedHighPass, highPassFrequency, highPassFamily, highPassSlope))
+        computeHighPassCurve();
+    if (changed(computedLowPass, lowPassFrequency, lowPassFamily, lowPassSlope))
+        computeLowPassCurve();
+    for (int k = 0; k < bandCount; ++k) {
+        if (changed(computedBands[k], bandFrequency[k], bandQIndex[k], bandGain[k]))
+            computeBandCurve(k);
+    }
     updateCurveColumns();
 
     // The vector is the graph's to read; filled in place it keeps its buffer from call to call.

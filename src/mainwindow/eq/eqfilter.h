@@ -50,6 +50,8 @@ public:
     void configure(const QRect &plotRect, int outputChannel);
     void recompute();
     void loadBands();
+    // The total response and the curve from the current inputs. A band or filter whose inputs
+    // are the ones its response was last computed from keeps that response.
     void computeCurves();
 
     void computeBandCurve(int band);
@@ -115,6 +117,11 @@ private:
     // The plot width and left edge curveX was computed for.
     int curveColumnsWidth = -1;
     int curveColumnsLeft = 0;
+    // What each band's and each filter's response was computed from (frequency, Q index, gain;
+    // frequency, family, slope); -1 before the first computation.
+    int computedBands[outputBandCount][3];
+    int computedHighPass[3] = { -1, -1, -1 };
+    int computedLowPass[3] = { -1, -1, -1 };
 
     bool isBand(int point) const { return point >= 0 && point < bandCount; }
     void updateCurveColumns();
