@@ -44,8 +44,8 @@ namespace {
 
 const QString processorPath = QStringLiteral("sim-1:1.0");
 const QString secondPath = QStringLiteral("sim-2:1.0");
-// A transfer that has stopped short: the processor has had no frame and no pulse for this long.
-// A sound one on a loaded machine never pauses for more than a fraction of it.
+// A transfer that has stopped short: nothing has been written to the processor for this long. A
+// sound one on a loaded machine never pauses for more than a fraction of it.
 constexpr int stallLimitMs = 10000;
 // Far beyond the largest transfer of these tests on a loaded machine.
 constexpr int transferLimitMs = 120000;
@@ -164,7 +164,7 @@ private:
     void startUpgrade(const QByteArray &file, bool quick = true);
     // Until the firmware connection has ended. The progress window runs modally under this wait,
     // so a transfer that stops short would hold it off for ever: after stallLimitMs without a
-    // frame or a pulse (or past transferLimitMs) the window is closed and the wait fails.
+    // report to the processor (or past transferLimitMs) the window is closed and the wait fails.
     bool waitUntilIdle();
     // Nothing more can come from the connection once its worker has left its thread and the
     // window has taken what it posted.
@@ -297,7 +297,7 @@ void TestFirmwareConnection::startUpgrade(const QByteArray &file, bool quick)
 bool TestFirmwareConnection::waitUntilIdle()
 {
     bool overdue = false;
-    qint64 progress = -1;
+    int progress = -1;
     QElapsedTimer total;
     QElapsedTimer still;
     total.start();
@@ -305,7 +305,7 @@ bool TestFirmwareConnection::waitUntilIdle()
     QTimer guard;
     guard.setInterval(100);
     connect(&guard, &QTimer::timeout, [&] {
-        const qint64 now = processor->requestLog().size() + processor->connectPulseReports();
+        const int now = backend->writeCount(processorPath);
         if (now != progress) {
             progress = now;
             still.restart();
