@@ -1,10 +1,17 @@
 #include "mainwindow/menus/setlanguage.h"
+#include "mainwindow/shell/korrin.h"
 #include "mainwindow/shell/startup.h"
 #include "model/devicemodel.h"
+#include "widgets/modalhidefilter.h"
+#include "widgets/qmsgbox.h"
 
+#include <QDialog>
 #include <QDir>
+#include <QGuiApplication>
+#include <QHash>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QWindow>
 #include <QtTest>
 
 namespace {
@@ -14,6 +21,27 @@ QSettings languageSettings()
     return QSettings(QString::fromLatin1(settingsOrganization),
                      QString::fromLatin1(settingsAppSetting));
 }
+
+// The modality of every window in the middle of its hide (hidden for Qt, still shown by the
+// window system) at the moment the windows it blocked are unblocked: right after that, Qt asks
+// the window system to hide it.
+class HideWatch : public QObject {
+public:
+    QHash<QWindow *, Qt::WindowModality> modalities;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::WindowUnblocked) {
+            const QWindowList windows = QGuiApplication::topLevelWindows();
+            for (QWindow *window : windows) {
+                if (!window->isVisible() && window->isExposed() && !modalities.contains(window))
+                    modalities.insert(window, window->modality());
+            }
+        }
+        return false;
+    }
+};
 
 } // namespace
 
@@ -31,6 +59,7 @@ private slots:
     void switchesOnlyWhenTheLanguageChanges();
 
     void firmwareFileSettings();
+    void modalWindowsAreHiddenAsPlainWindows();
 };
 
 void TestStartup::init()
@@ -152,6 +181,46 @@ void TestStartup::firmwareFileSettings()
     readFirmwareFileSettings();
     QCOMPARE(lastFirmwareFile, QStringLiteral("dsp 1.2.bin"));
     QCOMPARE(lastFirmwareDir, QStringLiteral("/srv/firmware"));
+}
+
+// Hiding a modal window makes Qt's X11 layer search the windows under the pointer, which races
+// the window manager's removal of the hidden window's frame; the window system is asked to hide
+// a plain window instead, and the window is modal again for its next show.
+void TestStartup::modalWindowsAreHiddenAsPlainWindows()
+{
+    prepareApplication();
+    // The watch looks after the program's filter has acted.
+    HideWatch watch;
+    auto *filter = qApp->findChild<ModalHideFilter *>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(filter);
+    qApp->removeEventFilter(filter);
+    qApp->installEventFilter(&watch);
+    qApp->installEventFilter(filter);
+    Korrin window;
+    qApp->installEventFilter(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    // A box that closes itself, as the disconnect's does.
+    showMsgBox(QStringLiteral("USB连接已断开！"), MsgBoxKind::UsbDisconnected, MsgBoxButtons::OkOnly, 300);
+    QCOMPARE(watch.modalities.size(), 1);
+    QCOMPARE(watch.modalities.begin().value(), Qt::NonModal);
+
+    // A window that stays modal between its shows.
+    QDialog dialog;
+    dialog.setWindowModality(Qt::ApplicationModal);
+    for (int show = 0; show < 2; ++show) {
+        watch.modalities.clear();
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(QGuiApplication::modalWindow(), dialog.windowHandle());
+        dialog.hide();
+        QCOMPARE(watch.modalities.keys(), QList<QWindow *> { dialog.windowHandle() });
+        QCOMPARE(watch.modalities.value(dialog.windowHandle()), Qt::NonModal);
+        QCOMPARE(dialog.windowHandle()->modality(), Qt::ApplicationModal);
+        QCOMPARE(QGuiApplication::modalWindow(), nullptr);
+    }
+    qApp->removeEventFilter(&window);
 }
 
 QTEST_MAIN(TestStartup)

@@ -2,6 +2,7 @@
 
 #include "mainwindow/menus/setlanguage.h"
 #include "model/devicemodel.h"
+#include "widgets/modalhidefilter.h"
 #include "widgets/theme.h"
 
 #include <QCoreApplication>
@@ -17,6 +18,7 @@ void prepareApplication()
     QCoreApplication::setOrganizationDomain(QString::fromLatin1(organizationDomain));
     QCoreApplication::setApplicationName(QString::fromLatin1(applicationName));
     applyTheme(currentThemeId);
+    ModalHideFilter::install();
 }
 
 int startupLanguage(const QVariant &stored, QLocale::Language systemLanguage)

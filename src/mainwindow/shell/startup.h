@@ -8,7 +8,7 @@
 
 class QSettings;
 
-// Codec, application identity and theme.
+// Codec, application identity, theme, and the application's filter for hiding modal windows.
 void prepareApplication();
 
 // The language to start in (1 English, 2 Chinese) from the stored "Lang" value: a stored 1 or 2
