@@ -1,6 +1,7 @@
 #include "mainwindow/eq/cdovstatic.h"
 
 #include "mainwindow/eq/eqfilter.h"
+#include "mainwindow/eq/pointsprites.h"
 #include "model/conversions.h"
 #include "model/devicemodel.h"
 #include "widgets/circlewidget.h"
@@ -13,8 +14,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTranslator>
 #include <QtTest>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -120,7 +123,7 @@ QImage grab(CDovStatic &graph, const QRegion &region = QRegion())
     return image;
 }
 
-// The same through a recorded picture: the graph then strokes every curve afresh.
+// The same through a recorded picture: the graph then draws everything afresh.
 QImage grabRecorded(CDovStatic &graph)
 {
     QPicture recorded;
@@ -130,6 +133,41 @@ QImage grabRecorded(CDovStatic &graph)
     painter.drawPicture(0, 0, recorded);
     return image;
 }
+
+// The graph at a pixel ratio and an offset, drawn itself or played back from a recording.
+QImage grabThrough(CDovStatic &graph, qreal ratio, QPointF offset, bool recorded)
+{
+    QImage image((graph.size() + QSize(1, 1)) * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(surround);
+    QPainter painter(&image);
+    painter.fillRect(graph.plotArea(), plotBackground);
+    painter.translate(offset);
+    if (recorded) {
+        QPicture picture;
+        graph.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        painter.drawPicture(0, 0, picture);
+    } else {
+        graph.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    }
+    return image;
+}
+
+// Says "OFF" for the crossover's off text, as the English translation does.
+class EnglishOff : public QTranslator {
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *sourceText, const char *, int) const override
+    {
+        if (qstrcmp(context, "EQFilter") == 0 && QString::fromUtf8(sourceText) == QString::fromUtf8("关闭"))
+            return QStringLiteral("OFF");
+        return QString();
+    }
+};
+
+// The theme's rule for every widget's font: the fallback families the graph's Arial resolves to.
+const char themeFontSheet[] =
+    "* { font-family: \"宋体\", \"Arial\", \"WenQuanYi Zen Hei\"; font-size: 12px; }";
 
 bool anyPixelNear(const QImage &image, const QRect &area, QColor colour, int tolerance = 40)
 {
@@ -226,6 +264,10 @@ private slots:
     void currentChannelDrawnOnceInGreen();
     void lockedShowsGridAndFlatLine();
     void keptCurvesLookAsStrokedAfresh();
+    void layersLookAsDrawnAfresh_data();
+    void layersLookAsDrawnAfresh();
+    void layersDrawnAgainOnlyForTheirOwnChanges_data();
+    void layersDrawnAgainOnlyForTheirOwnChanges();
     void otherCurveFollowsTheModel_data();
     void otherCurveFollowsTheModel();
 
@@ -246,6 +288,8 @@ private slots:
 
     void smoothPathSamples();
     void stripsDrawWhatOneStrokeDraws();
+    void pointPicturesDrawAsThePainterDoes_data();
+    void pointPicturesDrawAsThePainterDoes();
 
 private:
     QTemporaryDir pictures;
@@ -406,6 +450,12 @@ void TestCDovStatic::currentChannelDrawnOnceInGreen()
     const QImage look = grab(*graph);
     QVERIFY(!anyPixelNear(look, graph->plotArea(), QColor(QStringLiteral("#ee1b24")), 40));
     QVERIFY(!rowsNear(look, 40 + freqToX(50, 927) + 12, green, 20).isEmpty());
+    // Not even under the green one: the graph looks as with the channel's selector off.
+    const QImage recorded = grabRecorded(*graph);
+    curveVisible[0] = 0;
+    auto unselected = makeGraph(0);
+    QVERIFY(look == grab(*unselected));
+    QVERIFY(recorded == grabRecorded(*unselected));
 }
 
 void TestCDovStatic::lockedShowsGridAndFlatLine()
@@ -452,6 +502,195 @@ void TestCDovStatic::keptCurvesLookAsStrokedAfresh()
         for (int x = area.left(); x <= area.right(); ++x)
             QCOMPARE(part.pixel(x, y), fresh.pixel(x, y));
     }
+}
+
+void TestCDovStatic::layersLookAsDrawnAfresh_data()
+{
+    QTest::addColumn<QString>("look");
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<QPointF>("offset");
+    for (const char *look : { "every band set", "tuned with other curves", "linked channel dragged",
+                              "locked", "crossover off, Chinese", "crossover off, English",
+                              "theme font", "smaller graph" }) {
+        QTest::newRow(look) << QString::fromLatin1(look) << 1.0 << QPointF();
+    }
+    QTest::newRow("every band set, two device pixels a pixel")
+        << QStringLiteral("every band set") << 2.0 << QPointF();
+    QTest::newRow("every band set, whole-pixel offset")
+        << QStringLiteral("every band set") << 1.0 << QPointF(3, 2);
+    QTest::newRow("every band set, half-pixel offset")
+        << QStringLiteral("every band set") << 1.0 << QPointF(0.5, 0.5);
+    QTest::newRow("tuned with other curves, half-pixel offset")
+        << QStringLiteral("tuned with other curves") << 1.0 << QPointF(0.5, 0);
+}
+
+// What the kept layers give is what drawing everything afresh gives, byte for byte: at a pixel
+// ratio of two, at whole-pixel offsets, and where the layers cannot be used (a half-pixel offset)
+// because they are not.
+void TestCDovStatic::layersLookAsDrawnAfresh()
+{
+    QFETCH(QString, look);
+    QFETCH(qreal, ratio);
+    QFETCH(QPointF, offset);
+    std::unique_ptr<EnglishOff> english;
+    const QString sheet = qApp->styleSheet();
+    QSize size(graphWidth, graphHeight);
+    int selected = 15;
+    if (look == QLatin1String("every band set")) {
+        for (int c = 0; c < outputChannelCount; ++c) {
+            makeBusy(c);
+            curveVisible[c] = 1;
+        }
+    } else if (look == QLatin1String("locked")) {
+        makeBusy(0);
+        makeBusy(3);
+        curveVisible[3] = 1;
+        dataLocked = 1;
+    } else if (look.startsWith(QLatin1String("crossover off"))) {
+        makeTuned(0);
+        out(0).hpfSlope = 8;
+        selected = 31;
+        if (look.endsWith(QLatin1String("English"))) {
+            english = std::make_unique<EnglishOff>();
+            QCoreApplication::installTranslator(english.get());
+        }
+    } else {
+        makeTuned(0);
+        setBand(2, 10, 250, 100, 8.0);
+        setBand(6, 20, 3150, 60, -9.0);
+        setCrossover(10, 20, 0, 8, 2500, 0, 3);
+        curveVisible[2] = curveVisible[6] = curveVisible[10] = 1;
+        if (look == QLatin1String("theme font"))
+            qApp->setStyleSheet(QString::fromUtf8(themeFontSheet));
+        else if (look == QLatin1String("smaller graph"))
+            size = QSize(800, 200);
+    }
+    auto graph = makeGraph(0, size);
+    // Nothing selected at half pixels: a recording places the marker, a child, differently there.
+    graph->selectPoint(offset.x() == std::floor(offset.x()) ? selected : -1);
+    if (look == QLatin1String("linked channel dragged")) {
+        linkGroups[0] = linkGroups[2] = 1;
+        grabThrough(*graph, ratio, offset, false);
+        const QPoint centre = centreOf(graph->curveModel().pointRects[12]);
+        hoverAt(*graph, centre);
+        pressAt(*graph, centre);
+        dragTo(*graph, centre + QPoint(0, -40));
+        releaseAt(*graph, centre + QPoint(0, -40));
+    }
+
+    // Kept first at another ratio, as when the window moves to another screen.
+    grabThrough(*graph, ratio == 1 ? 2 : 1, QPointF(), false);
+    const QImage kept = grabThrough(*graph, ratio, offset, false);
+    const QImage again = grabThrough(*graph, ratio, offset, false);
+    const QImage fresh = grabThrough(*graph, ratio, offset, true);
+    if (english)
+        QCoreApplication::removeTranslator(english.get());
+    qApp->setStyleSheet(sheet);
+    if (look.endsWith(QLatin1String("English"))) {
+        QCOMPARE(graph->curveModel().pointInfoText(31), QStringLiteral("OFF"));
+    }
+    QVERIFY(kept == fresh);
+    QVERIFY(again == fresh);
+}
+
+void TestCDovStatic::layersDrawnAgainOnlyForTheirOwnChanges_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("staticDraws");
+    QTest::addColumn<int>("curveLayouts");
+
+    QTest::newRow("repaint") << "repaint" << 0 << 0;
+    QTest::newRow("marker's square") << "marker" << 0 << 0;
+    QTest::newRow("point selected") << "select" << 0 << 0;
+    QTest::newRow("current channel's band") << "current band" << 0 << 0;
+    QTest::newRow("drag step") << "drag" << 0 << 0;
+    QTest::newRow("another channel's band") << "other band" << 0 << 1;
+    QTest::newRow("linked channel follows a drag") << "linked drag" << 0 << 1;
+    QTest::newRow("curve switched on") << "shown" << 0 << 1;
+    QTest::newRow("curve switched off") << "hidden" << 0 << 1;
+    QTest::newRow("channel chosen") << "channel" << 0 << 1;
+    QTest::newRow("size") << "size" << 1 << 1;
+    QTest::newRow("two device pixels a pixel") << "ratio" << 1 << 1;
+    QTest::newRow("locked") << "locked" << 1 << 0;
+    QTest::newRow("unlocked") << "unlocked" << 1 << 0;
+    QTest::newRow("theme picture") << "picture" << 1 << 0;
+    QTest::newRow("theme sheet") << "sheet" << 1 << 0;
+    QTest::newRow("language") << "language" << 1 << 0;
+}
+
+// Each kept layer is drawn again after the changes that alter it, once, and after no other.
+void TestCDovStatic::layersDrawnAgainOnlyForTheirOwnChanges()
+{
+    QFETCH(QString, change);
+    QFETCH(int, staticDraws);
+    QFETCH(int, curveLayouts);
+    makeTuned(0);
+    makeTuned(4);
+    setBand(4, 10, 250, 100, 8.0);
+    setBand(9, 20, 3150, 60, -9.0);
+    curveVisible[0] = curveVisible[4] = curveVisible[9] = 1;
+    auto graph = makeGraph(0);
+    graph->selectPoint(17);
+    grab(*graph);
+    if (change == QLatin1String("unlocked"))
+        dataLocked = 1;
+    grab(*graph);
+    grab(*graph);
+    const int staticBefore = graph->staticLayerDraws();
+    const int curvesBefore = graph->otherCurvesLayouts();
+    QVERIFY(staticBefore >= 1);
+
+    const QString sheet = qApp->styleSheet();
+    const QString theme = themeOutputPath;
+    EnglishOff english;
+    qreal ratio = 1;
+    const QPoint band12 = centreOf(graph->curveModel().pointRects[12]);
+    if (change == QLatin1String("marker")) {
+        grab(*graph, graph->pointMarker()->geometry());
+    } else if (change == QLatin1String("select")) {
+        graph->selectPoint(3);
+    } else if (change == QLatin1String("current band")) {
+        out(0).bands[12].gain = 620;
+        graph->refreshCurve(12);
+    } else if (change == QLatin1String("drag") || change == QLatin1String("linked drag")) {
+        if (change == QLatin1String("linked drag"))
+            linkGroups[0] = linkGroups[9] = 3;
+        hoverAt(*graph, band12);
+        pressAt(*graph, band12);
+        dragTo(*graph, band12 + QPoint(0, -30));
+        releaseAt(*graph, band12 + QPoint(0, -30));
+    } else if (change == QLatin1String("other band")) {
+        out(4).bands[10].gain = 650;
+    } else if (change == QLatin1String("shown")) {
+        curveVisible[6] = 1;
+    } else if (change == QLatin1String("hidden")) {
+        curveVisible[9] = 0;
+    } else if (change == QLatin1String("channel")) {
+        configureGraph(*graph, 4);
+    } else if (change == QLatin1String("size")) {
+        configureGraph(*graph, 0, QSize(800, 200));
+    } else if (change == QLatin1String("ratio")) {
+        ratio = 2;
+    } else if (change == QLatin1String("locked")) {
+        dataLocked = 1;
+    } else if (change == QLatin1String("unlocked")) {
+        dataLocked = 0;
+    } else if (change == QLatin1String("picture")) {
+        themeOutputPath = pictures.path() + QStringLiteral("/Missing/");
+    } else if (change == QLatin1String("sheet")) {
+        qApp->setStyleSheet(QString::fromUtf8(themeFontSheet));
+    } else if (change == QLatin1String("language")) {
+        QCoreApplication::installTranslator(&english);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    }
+    grabThrough(*graph, ratio, QPointF(), false);
+    grabThrough(*graph, ratio, QPointF(), false);
+    QCoreApplication::removeTranslator(&english);
+    qApp->setStyleSheet(sheet);
+    themeOutputPath = theme;
+
+    QCOMPARE(graph->staticLayerDraws() - staticBefore, staticDraws);
+    QCOMPARE(graph->otherCurvesLayouts() - curvesBefore, curveLayouts);
 }
 
 void TestCDovStatic::otherCurveFollowsTheModel_data()
@@ -945,6 +1184,61 @@ void TestCDovStatic::stripsDrawWhatOneStrokeDraws()
             const QRgb expected = area.contains(x, y) ? strips.pixel(x, y) : qRgb(0, 0, 0);
             QCOMPARE(part.pixel(x, y), expected);
         }
+    }
+}
+
+void TestCDovStatic::pointPicturesDrawAsThePainterDoes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("ratio");
+    QTest::newRow("one digit") << QStringLiteral("7") << 1;
+    QTest::newRow("two digits") << QStringLiteral("31") << 1;
+    QTest::newRow("crossover") << QStringLiteral("H") << 1;
+    QTest::newRow("two digits, two device pixels a pixel") << QStringLiteral("24") << 2;
+    QTest::newRow("wider than its square") << QStringLiteral("OFF 1250Hz") << 1;
+}
+
+// A point drawn from what is kept of it gives the bytes drawEllipse and drawText give, over any
+// ground and wherever it stands on whole pixels, also when the text does not fit its square.
+void TestCDovStatic::pointPicturesDrawAsThePainterDoes()
+{
+    QFETCH(QString, text);
+    QFETCH(int, ratio);
+    const QColor disc(QStringLiteral("#201b1b"));
+    const QPen outline(QBrush(disc), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+    const QPen textPen(QBrush(Qt::white), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(12);
+    QImage ground(120 * ratio, 40 * ratio, QImage::Format_ARGB32_Premultiplied);
+    ground.setDevicePixelRatio(ratio);
+    for (int y = 0; y < ground.height(); ++y) {
+        for (int x = 0; x < ground.width(); ++x)
+            ground.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * 5 + y * 71) % 256, (x * y) % 256));
+    }
+    PointSprites sprites;
+    for (const QPoint &at : { QPoint(10, 5), QPoint(53, 17), QPoint(80, 2) }) {
+        const QRectF square(QRect(at, at + QPoint(16, 16)));
+        QImage drawn = ground;
+        QImage kept = ground;
+        {
+            QPainter painter(&drawn);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setFont(font);
+            painter.setPen(outline);
+            painter.setBrush(disc);
+            painter.drawEllipse(square);
+            painter.setPen(textPen);
+            painter.drawText(square, Qt::AlignCenter, text);
+        }
+        {
+            QPainter painter(&kept);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setFont(font);
+            sprites.setStyle(painter.font(), painter.renderHints(), ratio);
+            sprites.paintPoint(painter, square, outline, text, textPen);
+        }
+        QVERIFY(drawn != ground);
+        QVERIFY(kept == drawn);
     }
 }
 

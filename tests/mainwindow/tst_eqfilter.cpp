@@ -127,6 +127,8 @@ private slots:
     void slopeIndexGivesOrder();
     void curveInputs_data();
     void curveInputs();
+    void editedCurveAsComputedAfresh_data();
+    void editedCurveAsComputedAfresh();
 
     void bandMarkerLayout_data();
     void bandMarkerLayout();
@@ -489,6 +491,64 @@ void TestEQFilter::curveInputs()
     const bool responseDiffers = std::memcmp(again->totalResponse, filter->totalResponse,
                                              sizeof filter->totalResponse) != 0;
     QCOMPARE(responseDiffers, curveChanges);
+
+    // Computed again, the kept filter recomputes what changed and keeps the rest: the very bytes a
+    // new one computes.
+    filter->recompute();
+    QVERIFY(filter->inputs() == after);
+    QVERIFY(std::memcmp(again->totalResponse, filter->totalResponse,
+                        sizeof filter->totalResponse) == 0);
+    QCOMPARE(filter->curvePoints, again->curvePoints);
+}
+
+void TestEQFilter::editedCurveAsComputedAfresh_data()
+{
+    QTest::addColumn<QString>("edit");
+    for (const char *edit : { "band point", "band point in GEQ mode", "bandwidth handle",
+                              "high-pass handle", "low-pass handle", "reset", "bypass",
+                              "bypass restored" }) {
+        QTest::newRow(edit) << QString::fromLatin1(edit);
+    }
+}
+
+// The graph's own edits change the curve model's inputs in place and compute again: the curve is
+// the one a model computed afresh from the edited channel gives.
+void TestEQFilter::editedCurveAsComputedAfresh()
+{
+    QFETCH(QString, edit);
+    setBand(0, 9, 400, 80, 650);
+    setBand(0, 17, 1250, 150, 630);
+    setCrossover(0, 100, 0, 3, 5000, 1, 3);
+    const auto filter = configured(0);
+    if (edit.startsWith(QLatin1String("band point"))) {
+        filter->setGeqMode(edit.endsWith(QLatin1String("mode")), false);
+        pressCentre(*filter, 9);
+        const QPoint centre = filter->pointRects[9].toRect().center();
+        QVERIFY(filter->dragBandPoint(centre.x() + 30, centre.y() + 40, 9));
+    } else if (edit == QLatin1String("bandwidth handle")) {
+        filter->upperEdgeDrag = true;
+        QVERIFY(filter->dragBandwidthHandle(filter->upperEdgeRects[17].center().x() + 40, 0, 17));
+    } else if (edit.endsWith(QLatin1String("pass handle"))) {
+        const int point = edit.startsWith(QLatin1String("high")) ? 31 : 32;
+        pressCentre(*filter, point);
+        const QPoint centre = filter->pointRects[point].toRect().center();
+        const int other = point == 31 ? out(0).lpfFrequency : out(0).hpfFrequency;
+        QVERIFY(filter->dragFilterHandle(centre.x() + (point == 31 ? 60 : -60), centre.y(), other,
+                                         point));
+    } else if (edit == QLatin1String("reset")) {
+        filter->resetBands();
+        filter->computeCurves();
+    } else {
+        filter->setBypass(false);
+        if (edit.endsWith(QLatin1String("restored")))
+            filter->setBypass(true);
+        filter->computeCurves();
+    }
+    const auto fresh = configured(0);
+    QVERIFY(filter->inputs() == fresh->inputs());
+    QVERIFY(std::memcmp(fresh->totalResponse, filter->totalResponse,
+                        sizeof filter->totalResponse) == 0);
+    QCOMPARE(filter->curvePoints, fresh->curvePoints);
 }
 
 void TestEQFilter::bandMarkerLayout_data()

@@ -1,6 +1,7 @@
 #include "mainwindow/eq/curvestack.h"
 
 #include "mainwindow/eq/cdovstatic.h"
+#include "mainwindow/eq/spreadwork.h"
 #include "model/devicemodel.h"
 
 #include <QPainter>
@@ -50,9 +51,13 @@ bool CurveStack::isShown(int channel, const Frame &frame) const
     return curveVisible[channel] && channel != frame.currentChannel;
 }
 
+// A read-out or a file changes every channel at once: the curves that changed are computed and
+// stroked side by side on the free threads, each into its own image.
 void CurveStack::update(const Frame &frame, bool kept)
 {
     bool changed = !layoutValid || laidOutPlot != frame.plot || laidOutRatio != frame.ratio;
+    int pending[channelCount];
+    int pendingCount = 0;
     for (int c = 0; c < channelCount; ++c) {
         Curve &curve = curves[c];
         if (!isShown(c, frame)) {
@@ -62,25 +67,41 @@ void CurveStack::update(const Frame &frame, bool kept)
             changed = changed || laidOut[c];
             continue;
         }
-        compute(curve, c, frame);
-        if (kept && stroke(curve, frame, frame.colors[c].rgba()))
-            changed = true;
+        if (!curve.filter)
+            curve.filter = std::make_unique<EQFilter>();
+        if (!isComputed(curve, c, frame) || (kept && !isStroked(curve, frame, c)))
+            pending[pendingCount++] = c;
         changed = changed || !laidOut[c];
     }
+    spreadWork(pendingCount, [&](int i) {
+        const int c = pending[i];
+        Curve &curve = curves[c];
+        if (!isComputed(curve, c, frame))
+            compute(curve, c, frame);
+        if (kept && !isStroked(curve, frame, c))
+            stroke(curve, frame, frame.colors[c].rgba());
+    });
+    changed = changed || (kept && pendingCount > 0);
     if (kept && changed)
         layOut(frame);
 }
 
 // The comparison runs on every repaint against workingImage itself, so an edit from any side (a
 // linked channel following a drag, a read-out, a file) shows at the next repaint.
-bool CurveStack::compute(Curve &curve, int channel, const Frame &frame)
+bool CurveStack::isComputed(const Curve &curve, int channel, const Frame &frame) const
 {
-    if (curve.computed && curve.plot == frame.plot && curve.scale == uiScaleFactor
-        && curve.inputs == EQFilter::readInputs(channel)) {
-        return false;
-    }
-    if (!curve.filter)
-        curve.filter = std::make_unique<EQFilter>();
+    return curve.computed && curve.plot == frame.plot && curve.scale == uiScaleFactor
+        && curve.inputs == EQFilter::readInputs(channel);
+}
+
+bool CurveStack::isStroked(const Curve &curve, const Frame &frame, int channel) const
+{
+    return curve.stroked && curve.color == frame.colors[channel].rgba()
+        && curve.ratio == frame.ratio;
+}
+
+void CurveStack::compute(Curve &curve, int channel, const Frame &frame)
+{
     curve.filter->configure(frame.plot, channel);
     // What the curve was computed from, not a second read: the model may have moved meanwhile.
     curve.inputs = curve.filter->inputs();
@@ -88,13 +109,10 @@ bool CurveStack::compute(Curve &curve, int channel, const Frame &frame)
     curve.scale = uiScaleFactor;
     curve.computed = true;
     curve.stroked = false;
-    return true;
 }
 
-bool CurveStack::stroke(Curve &curve, const Frame &frame, QRgb color)
+void CurveStack::stroke(Curve &curve, const Frame &frame, QRgb color)
 {
-    if (curve.stroked && curve.color == color && curve.ratio == frame.ratio)
-        return false;
     const int ratio = frame.ratio;
     if (curve.image.size() != frame.plot.size() * ratio || curve.ratio != ratio) {
         curve.image = clearImage(frame.plot, ratio);
@@ -108,13 +126,12 @@ bool CurveStack::stroke(Curve &curve, const Frame &frame, QRgb color)
     curve.ratio = ratio;
     curve.stroked = true;
     if (frame.plot.isEmpty())
-        return true;
+        return;
     QPainter painter(&curve.image);
     painter.translate(-frame.plot.topLeft());
     painter.setRenderHint(QPainter::Antialiasing);
     CDovStatic::strokeCurve(painter, curve.filter->curvePoints, QColor::fromRgba(color), frame.plot,
                             QRect(), &curve.pieces);
-    return true;
 }
 
 CurveStack::Rank &CurveStack::rank(int index, const Frame &frame)
@@ -156,32 +173,36 @@ void CurveStack::layOut(const Frame &frame)
     const int band = bandHeight * ratio;
     const int bands = (height + band - 1) / band;
     depth.fill(0, width * height);
-    // The columns each rank inked in each band, device pixels.
-    QVector<QVector<int>> lefts, rights;
+    // Where each rank's pixels start, and the columns it inked in each band (device pixels).
+    QRgb *rankBits[channelCount];
+    QVector<int> lefts[channelCount];
+    QVector<int> rights[channelCount];
     for (int c = 0; c < channelCount; ++c) {
         if (!isShown(c, frame))
             continue;
         laidOut[c] = true;
         const Curve &curve = curves[c];
+        const QRgb *bits = reinterpret_cast<const QRgb *>(curve.image.constBits());
         for (const QRect &piece : curve.pieces) {
             const QRect part = devicePart(piece, frame.plot, ratio) & curve.image.rect();
             for (int y = part.top(); y <= part.bottom(); ++y) {
-                const QRgb *from = reinterpret_cast<const QRgb *>(curve.image.constScanLine(y));
+                const QRgb *from = bits + y * width;
                 quint8 *inks = depth.data() + y * width;
+                const int b = y / band;
                 for (int x = part.left(); x <= part.right(); ++x) {
-                    if (!from[x])
+                    const QRgb pixel = from[x];
+                    if (!pixel)
                         continue;
                     const int index = inks[x]++;
                     if (index == rankCount) {
-                        rank(index, frame);
-                        lefts.append(QVector<int>(bands, width));
-                        rights.append(QVector<int>(bands, -1));
+                        rankBits[index] = reinterpret_cast<QRgb *>(rank(index, frame).image.bits());
+                        lefts[index].fill(width, bands);
+                        rights[index].fill(-1, bands);
                         ++rankCount;
                     }
-                    QImage &image = ranks[index].image;
-                    reinterpret_cast<QRgb *>(image.scanLine(y))[x] = from[x];
-                    int &left = lefts[index][y / band];
-                    int &right = rights[index][y / band];
+                    rankBits[index][y * width + x] = pixel;
+                    int &left = lefts[index][b];
+                    int &right = rights[index][b];
                     left = std::min(left, x);
                     right = std::max(right, x);
                 }

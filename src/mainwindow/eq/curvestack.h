@@ -72,8 +72,10 @@ private:
     };
 
     bool isShown(int channel, const Frame &frame) const;
-    bool compute(Curve &curve, int channel, const Frame &frame);
-    bool stroke(Curve &curve, const Frame &frame, QRgb color);
+    bool isComputed(const Curve &curve, int channel, const Frame &frame) const;
+    bool isStroked(const Curve &curve, const Frame &frame, int channel) const;
+    void compute(Curve &curve, int channel, const Frame &frame);
+    void stroke(Curve &curve, const Frame &frame, QRgb color);
     void layOut(const Frame &frame);
     void clearRanks();
     Rank &rank(int index, const Frame &frame);
