@@ -523,6 +523,9 @@ void TestLoadedValues::openDelayDialogFollowsAReconnect()
                  backend->plug(processorPath);
                  QTRY_VERIFY(deviceConnected);
                  QTRY_COMPARE(workingChannel(1).delay, quint16(400));
+                 // Channel 1's answer comes long before the end of the read-out, whose full
+                 // refresh the dialog follows: wait for what it shows.
+                 QTRY_COMPARE(typedText(dialog->row(1)->delayFields().at(0)), QStringLiteral("8.333"));
                  QTRY_VERIFY(overlay()->isHidden());
 
                  msAfter = QStringList{ typedText(first->delayFields().at(0)),
