@@ -104,7 +104,10 @@ void NumSpin::setCheckedValue(int v)
 {
     pendingValue = v;
     if (v >= minimumValue && v <= maximumValue) {
-        setValue(v);
+        // A refresh finds most fields showing their value already: the box would only be painted
+        // again.
+        if (v != value() || text() != shownTextFor(v))
+            setValue(v);
         return;
     }
     QPointer<NumSpin> alive(this);

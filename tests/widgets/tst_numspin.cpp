@@ -145,6 +145,7 @@ private slots:
     void steps_data();
     void steps();
     void setKindRedraws();
+    void loadOfTheShownValuePaintsNothing();
 
     void focusRoundTripKeepsDelays();
     void focusStylesAndSignals();
@@ -399,6 +400,51 @@ void TestNumSpin::setKindRedraws()
     spin.setValueKind(DelayInchKind, true);
     QCOMPARE(spin.text(), QStringLiteral("273"));
     QCOMPARE(spin.value(), 960);
+}
+
+// Counts the paint events of a widget and its children.
+class PaintCount : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// A refresh loads every field of a panel, most of them with the value they show: those are not
+// painted again. Typed text and a unit changed without a redraw still give way to the value.
+void TestNumSpin::loadOfTheShownValuePaintsNothing()
+{
+    NumSpin spin;
+    setUp(spin, delayMs);
+    spin.setCheckedValue(960);
+    PaintCount count;
+    spin.installEventFilter(&count);
+    spin.findChild<QLineEdit *>()->installEventFilter(&count);
+    spin.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&spin));
+    QTRY_VERIFY(count.paints > 0);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+
+    count.paints = 0;
+    spin.setCheckedValue(960);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(count.paints, 0);
+    spin.setCheckedValue(480);
+    QCOMPARE(spin.text(), QStringLiteral("10.000"));
+    QTRY_VERIFY(count.paints > 0);
+
+    spin.findChild<QLineEdit *>()->setText(QStringLiteral("7"));
+    spin.setCheckedValue(480);
+    QCOMPARE(spin.text(), QStringLiteral("10.000"));
+    spin.setValueKind(DelayCmKind, false);
+    spin.setCheckedValue(480);
+    QCOMPARE(spin.text(), QStringLiteral("346"));
 }
 
 void TestNumSpin::focusRoundTripKeepsDelays()
