@@ -414,7 +414,8 @@ void TestKeyFilter::lockTakesTheFocusFromTheCover()
 }
 
 // With the mixer shown behind it, the delay dialog's own walk answers its keys: a step moves the
-// model and every unit of the row, Right and Left move between the fields, Return commits.
+// model and every unit of the row, the wheel steps the focused field, Right and Left move between
+// the fields, Return commits.
 void TestKeyFilter::delayDialogInFrontOfTheMixer()
 {
     showWindow();
@@ -431,6 +432,12 @@ void TestKeyFilter::delayDialogInFrontOfTheMixer()
         QCOMPARE(fields[2]->value(), 1);
         QCOMPARE(dialog->findChildren<PixmapSlider *>().first()->sliderValue(), 1);
         QTest::keyClick(fields[0], Qt::Key_Down);
+        QCOMPARE(int(workingImage.outputs[0].delay), 0);
+        // The wheel steps the dialog's focused field, wherever the pointer is.
+        turnWheel(fields[5], 120);
+        QCOMPARE(int(workingImage.outputs[0].delay), 1);
+        QCOMPARE(int(workingImage.outputs[1].delay), 0);
+        turnWheel(fields[0], -120);
         QCOMPARE(int(workingImage.outputs[0].delay), 0);
         QTest::keyClick(fields[0], Qt::Key_Right);
         QVERIFY(fields[1]->hasFocus());
@@ -449,8 +456,8 @@ void TestKeyFilter::delayDialogInFrontOfTheMixer()
     QVERIFY(done);
 }
 
-// Up on the attenuation field grows the shown percentage (raw 10 to 9, 91 %); Return commits
-// what was typed.
+// Up on the attenuation field grows the shown percentage (raw 10 to 9, 91 %), and so does the
+// wheel turned away from the user over another field; Return commits what was typed.
 void TestKeyFilter::advancedDialogInFrontOfTheMixer()
 {
     workingSystem.mainSourceDec = 10;
@@ -466,6 +473,10 @@ void TestKeyFilter::advancedDialogInFrontOfTheMixer()
         QTest::keyClick(attenuation, Qt::Key_Up);
         QCOMPARE(int(workingSystem.mainSourceDec), 9);
         QCOMPARE(attenuation->text(), QStringLiteral("91%"));
+        turnWheel(gate, 120);
+        QCOMPARE(int(workingSystem.mainSourceDec), 8);
+        turnWheel(attenuation, -120);
+        QCOMPARE(int(workingSystem.mainSourceDec), 9);
         QTest::keyClick(attenuation, Qt::Key_Right);
         QVERIFY(gate->hasFocus());
         QTest::keyClick(gate, Qt::Key_Down);

@@ -6,7 +6,9 @@
 // neighbouring band; everywhere else, and in a graphic EQ, a move goes to the neighbouring entry.
 // Both ends wrap.
 
+#include <QApplication>
 #include <QList>
+#include <QWidget>
 
 class NumSpin;
 class PixmapSlider;
@@ -20,6 +22,28 @@ bool isShownInWindow(const QWidget *widget);
 // The widget that Tab (forward) or Backtab gives the focus to in `window`, as the toolkit picks it
 // but passing over every widget that is not shown; null when there is none.
 QWidget *nextShownTabStop(QWidget *window, bool forward);
+
+// The field of a kind that has the keyboard focus among the descendants of `within`, as a list of
+// none or one: the toolkit's focus widget or the field it is the focus proxy of (a value field's
+// line edit). Looking there costs nothing; finding every field of the window first would walk
+// all its objects at every wheel notch.
+template <typename Field>
+QList<Field *> focusedFieldIn(const QObject *within)
+{
+    for (QWidget *widget = QApplication::focusWidget(); widget; widget = widget->parentWidget()) {
+        auto *field = qobject_cast<Field *>(widget);
+        if (!field)
+            continue;
+        if (!field->hasFocus())
+            break;
+        for (const QObject *up = field->parent(); up; up = up->parent()) {
+            if (up == within)
+                return { field };
+        }
+        break;
+    }
+    return {};
+}
 
 // One wheel event steps the focused entry once, up when the wheel turns away from the user;
 // false when no entry has the focus or the event has no vertical turn.

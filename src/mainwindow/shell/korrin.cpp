@@ -729,7 +729,8 @@ void Korrin::SLOT_UpdateEQData(int mEQ_Num, bool updateEQMap)
         bandColumns[mEQ_Num]->refreshBand();
         bandColumns[mEQ_Num]->focusGainSpin();
     }
-    if (currentEqBand >= 0 && currentEqBand < outputBandCount)
+    // A step keeps its band: its label is not styled twice over.
+    if (currentEqBand != mEQ_Num && currentEqBand >= 0 && currentEqBand < outputBandCount)
         bandColumns[currentEqBand]->setHighlighted(false);
     bandColumns[mEQ_Num]->setHighlighted(true);
     currentEqBand = mEQ_Num;
@@ -886,7 +887,7 @@ bool Korrin::handleMainWindowKey(QKeyEvent *event)
 
     const int key = event->key();
     if (key == Qt::Key_Up || key == Qt::Key_Down) {
-        const QList<PixmapSlider *> sliders = reachableFields(findChildren<PixmapSlider *>());
+        const QList<PixmapSlider *> sliders = reachableFields(focusedFieldIn<PixmapSlider>(this));
         if (!sliders.isEmpty()) {
             key == Qt::Key_Up ? sliders.first()->stepUp() : sliders.first()->stepDown();
             return true;
@@ -971,18 +972,18 @@ void Korrin::moveFocusAlong(const QList<NumSpin *> &list, int from, FocusWalk::M
 
 bool Korrin::wheelStepFocused(QWheelEvent *event)
 {
-    if (wheelStepFocusedSpin(reachableFields(findChildren<NumSpin *>()), event))
+    if (wheelStepFocusedSpin(reachableFields(focusedFieldIn<NumSpin>(this)), event))
         return true;
-    if (wheelStepFocusedSlider(reachableFields(findChildren<PixmapSlider *>()), event))
+    if (wheelStepFocusedSlider(reachableFields(focusedFieldIn<PixmapSlider>(this)), event))
         return true;
     if (delayDialog) {
-        if (wheelStepFocusedSpin(delayDialog->findChildren<NumSpin *>(), event))
+        if (wheelStepFocusedSpin(focusedFieldIn<NumSpin>(delayDialog), event))
             return true;
-        if (wheelStepFocusedSlider(delayDialog->findChildren<PixmapSlider *>(), event))
+        if (wheelStepFocusedSlider(focusedFieldIn<PixmapSlider>(delayDialog), event))
             return true;
     }
     if (advancedDialog)
-        return wheelStepFocusedSpin(advancedDialog->findChildren<NumSpin *>(), event);
+        return wheelStepFocusedSpin(focusedFieldIn<NumSpin>(advancedDialog), event);
     return false;
 }
 
