@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPicture>
 #include <QSignalSpy>
@@ -273,6 +274,7 @@ private slots:
 
     void markerOnSelectedPoint();
     void refreshCurveMinusOneHidesSelection();
+    void stepRepaintsTheCurveAreaOnce();
     void bypassAndResetRedrawTheCurve();
 
     void hoverPicksAndSetsCursor_data();
@@ -598,24 +600,26 @@ void TestCDovStatic::layersDrawnAgainOnlyForTheirOwnChanges_data()
     QTest::addColumn<QString>("change");
     QTest::addColumn<int>("staticDraws");
     QTest::addColumn<int>("curveLayouts");
+    // The current channel's curve and its fill, each kept as a layer of its own.
+    QTest::addColumn<int>("currentDraws");
 
-    QTest::newRow("repaint") << "repaint" << 0 << 0;
-    QTest::newRow("marker's square") << "marker" << 0 << 0;
-    QTest::newRow("point selected") << "select" << 0 << 0;
-    QTest::newRow("current channel's band") << "current band" << 0 << 0;
-    QTest::newRow("drag step") << "drag" << 0 << 0;
-    QTest::newRow("another channel's band") << "other band" << 0 << 1;
-    QTest::newRow("linked channel follows a drag") << "linked drag" << 0 << 1;
-    QTest::newRow("curve switched on") << "shown" << 0 << 1;
-    QTest::newRow("curve switched off") << "hidden" << 0 << 1;
-    QTest::newRow("channel chosen") << "channel" << 0 << 1;
-    QTest::newRow("size") << "size" << 1 << 1;
-    QTest::newRow("two device pixels a pixel") << "ratio" << 1 << 1;
-    QTest::newRow("locked") << "locked" << 1 << 0;
-    QTest::newRow("unlocked") << "unlocked" << 1 << 0;
-    QTest::newRow("theme picture") << "picture" << 1 << 0;
-    QTest::newRow("theme sheet") << "sheet" << 1 << 0;
-    QTest::newRow("language") << "language" << 1 << 0;
+    QTest::newRow("repaint") << "repaint" << 0 << 0 << 0;
+    QTest::newRow("marker's square") << "marker" << 0 << 0 << 0;
+    QTest::newRow("point selected") << "select" << 0 << 0 << 0;
+    QTest::newRow("current channel's band") << "current band" << 0 << 0 << 1;
+    QTest::newRow("drag step") << "drag" << 0 << 0 << 1;
+    QTest::newRow("another channel's band") << "other band" << 0 << 1 << 0;
+    QTest::newRow("linked channel follows a drag") << "linked drag" << 0 << 1 << 1;
+    QTest::newRow("curve switched on") << "shown" << 0 << 1 << 0;
+    QTest::newRow("curve switched off") << "hidden" << 0 << 1 << 0;
+    QTest::newRow("channel chosen") << "channel" << 0 << 1 << 1;
+    QTest::newRow("size") << "size" << 1 << 1 << 1;
+    QTest::newRow("two device pixels a pixel") << "ratio" << 1 << 1 << 1;
+    QTest::newRow("locked") << "locked" << 1 << 0 << 0;
+    QTest::newRow("unlocked") << "unlocked" << 1 << 0 << 0;
+    QTest::newRow("theme picture") << "picture" << 1 << 0 << 0;
+    QTest::newRow("theme sheet") << "sheet" << 1 << 0 << 0;
+    QTest::newRow("language") << "language" << 1 << 0 << 0;
 }
 
 // Each kept layer is drawn again after the changes that alter it, once, and after no other.
@@ -624,6 +628,7 @@ void TestCDovStatic::layersDrawnAgainOnlyForTheirOwnChanges()
     QFETCH(QString, change);
     QFETCH(int, staticDraws);
     QFETCH(int, curveLayouts);
+    QFETCH(int, currentDraws);
     makeTuned(0);
     makeTuned(4);
     setBand(4, 10, 250, 100, 8.0);
@@ -638,6 +643,8 @@ void TestCDovStatic::layersDrawnAgainOnlyForTheirOwnChanges()
     grab(*graph);
     const int staticBefore = graph->staticLayerDraws();
     const int curvesBefore = graph->otherCurvesLayouts();
+    const int strokesBefore = graph->currentCurveStrokes();
+    const int fillsBefore = graph->currentFillDraws();
     QVERIFY(staticBefore >= 1);
 
     const QString sheet = qApp->styleSheet();
@@ -691,6 +698,8 @@ void TestCDovStatic::layersDrawnAgainOnlyForTheirOwnChanges()
 
     QCOMPARE(graph->staticLayerDraws() - staticBefore, staticDraws);
     QCOMPARE(graph->otherCurvesLayouts() - curvesBefore, curveLayouts);
+    QCOMPARE(graph->currentCurveStrokes() - strokesBefore, currentDraws);
+    QCOMPARE(graph->currentFillDraws() - fillsBefore, currentDraws);
 }
 
 void TestCDovStatic::otherCurveFollowsTheModel_data()
@@ -785,6 +794,61 @@ void TestCDovStatic::markerOnSelectedPoint()
     QVERIFY(anyPixelNear(look, graph->curveModel().labelRects[17].toRect(), Qt::white, 30));
     const QRect lower = graph->curveModel().lowerEdgeRects[17];
     QVERIFY(colourNear(look.pixel(lower.topLeft()), green, 0));
+}
+
+// Records the regions the graph is painted in.
+class PaintLog : public QObject {
+public:
+    QVector<QRegion> regions;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            regions.append(static_cast<QPaintEvent *>(event)->region());
+        return false;
+    }
+};
+
+// A step of the current channel repaints the plot, the points and the selected point's text and
+// handles, not the margins beside the plot (where the window's curve selector lies over the
+// graph). The marker has followed its point before that repaint: moved during it, the marker would
+// have the graph painted a second time under its old and new squares.
+void TestCDovStatic::stepRepaintsTheCurveAreaOnce()
+{
+    makeTuned(0);
+    auto graph = makeGraph(0);
+    graph->selectPoint(12);
+    PaintLog log;
+    graph->installEventFilter(&log);
+    graph->show();
+    QVERIFY(QTest::qWaitForWindowExposed(graph.get()));
+    QTRY_VERIFY(!log.regions.isEmpty());
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    log.regions.clear();
+
+    const QRectF before = graph->curveModel().pointRects[12];
+    out(0).bands[12].gain = quint16(out(0).bands[12].gain + 40);
+    graph->refreshCurve(12);
+    const QRectF after = graph->curveModel().pointRects[12];
+    QVERIFY(after.top() < before.top());
+    const QRect marker = graph->pointMarker()->geometry();
+    QCOMPARE(marker, QRect(int(after.x() - 12), int(after.y() - 12), int(after.width() + 24),
+                           int(after.height() + 24)));
+
+    QTRY_VERIFY(!log.regions.isEmpty());
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    const QRegion first = log.regions.first();
+    QVERIFY(first.contains(before.toAlignedRect()));
+    QVERIFY(first.contains(after.toAlignedRect()));
+    QVERIFY(first.contains(graph->plotArea()));
+    // The curve selector covers the graph's last three columns in the window.
+    const QRect rightMargin(QPoint(graph->width() - 3, 0), QPoint(graph->width() - 1, graph->height() - 1));
+    QVERIFY(!first.intersects(rightMargin));
+    // Only the marker's own ripple repaints afterwards, within its square.
+    for (int i = 1; i < log.regions.size(); ++i)
+        QVERIFY(marker.contains(log.regions[i].boundingRect()));
+    graph->removeEventFilter(&log);
 }
 
 void TestCDovStatic::refreshCurveMinusOneHidesSelection()

@@ -1,5 +1,6 @@
 #include "mainwindow/eq/cdovstatic.h"
 
+#include "mainwindow/eq/curvestroke.h"
 #include "mainwindow/eq/eqfilter.h"
 #include "model/conversions.h"
 #include "model/devicemodel.h"
@@ -47,6 +48,8 @@ const char *const channelColorNames[CDovStatic::channelCount] = {
 };
 
 constexpr int markerMargin = 12;
+// The current channel's fill lets the grid show through.
+constexpr qreal fillOpacity = 0.5;
 constexpr int fillPointCount = EQFilter::fillPointCount;
 
 // The row of horizontal grid line j (0 = top edge, 8 = bottom edge), every 3 dB.
@@ -114,14 +117,14 @@ void CDovStatic::selectPoint(int point)
 {
     selectedPoint = hoveredPoint = point >= -1 && point <= lowPassPoint ? point : -1;
     currentFilter->configure(plotRect, channel);
-    update();
+    updateCurves();
 }
 
 void CDovStatic::refreshCurve(int point)
 {
     selectedPoint = hoveredPoint = point >= -1 && point <= lowPassPoint ? point : -1;
     currentFilter->recompute();
-    update();
+    updateCurves();
 }
 
 void CDovStatic::setGeqMode(bool geq, bool reset)
@@ -146,7 +149,39 @@ void CDovStatic::setEqBypass(bool restore)
 void CDovStatic::setBypassDisplay(bool on)
 {
     currentFilter->bypassDisplay = on ? 1 : 0;
-    update();
+    updateCurves();
+}
+
+// What the current channel, the selection and the points change lies in the plot, on the points
+// and on the selected point's text and handles; the margins around the plot (under the window's
+// buttons and the curve selector beside the graph) change only with the static layer, which
+// repaints the whole graph. The area asked for holds what the last repaint drew there too.
+void CDovStatic::updateCurves()
+{
+    // The marker follows its point before the repaint: moved during it, the marker would have the
+    // graph painted a second time under its old and new squares.
+    if (selectedPoint >= 0 && !dataLocked)
+        placeMarker(selectedPoint);
+    update(curveArea() | paintedCurveArea);
+}
+
+QRect CDovStatic::curveArea() const
+{
+    QRect area = plotRect;
+    auto add = [&area](const QRect &r) {
+        if (!r.isEmpty())
+            area |= r.adjusted(-2, -2, 2, 2);
+    };
+    for (int p = 0; p <= lowPassPoint; ++p)
+        add(currentFilter->pointRects[p].toAlignedRect());
+    if (selectedPoint >= 0) {
+        add(currentFilter->labelRects[selectedPoint].toAlignedRect());
+        if (isBand(selectedPoint)) {
+            add(currentFilter->lowerEdgeRects[selectedPoint]);
+            add(currentFilter->upperEdgeRects[selectedPoint]);
+        }
+    }
+    return area;
 }
 
 // --- Mouse ------------------------------------------------------------------------------------
@@ -192,7 +227,7 @@ void CDovStatic::hover(const QPoint &pos)
     hoveredPoint = hit.point;
     if (selectedPoint != hit.point) {
         selectedPoint = hit.point;
-        update();
+        updateCurves();
     }
 }
 
@@ -209,7 +244,7 @@ void CDovStatic::mousePressEvent(QMouseEvent *event)
         selectedPoint = hoveredPoint = hit.point;
         currentFilter->setDragOffset(pos.x(), pos.y(), hit.point);
         emit eqChanged(hit.point, false);
-        update();
+        updateCurves();
     }
     QLabel::mousePressEvent(event);
 }
@@ -233,7 +268,7 @@ void CDovStatic::dragTo(const QPoint &pos)
     }
     if (changed) {
         emit eqChanged(point, false);
-        update();
+        updateCurves();
     }
 }
 
@@ -256,6 +291,7 @@ void CDovStatic::mouseReleaseEvent(QMouseEvent *event)
 
 void CDovStatic::paintEvent(QPaintEvent *event)
 {
+    paintedCurveArea = curveArea();
     QPainter painter(this);
     const int ratio = layerRatio(painter);
     if (ratio > 0)
@@ -432,16 +468,32 @@ void CDovStatic::paintLocked(QPainter &painter)
 }
 
 // With a ratio the other channels' curves come from the kept stack, else they are stroked afresh.
+// With a ratio the curves and the current channel's fill come from the kept layers (the fill's
+// outline, which blends some pixels twice, is drawn as it is), else they are drawn afresh.
 void CDovStatic::paintCurves(QPainter &painter, const QRect &area, int ratio)
 {
     painter.save();
     painter.setClipRect(clipRect);
     painter.setRenderHint(QPainter::Antialiasing);
 
+    const bool kept = ratio > 0;
+    const CurveStack::Frame frame{ clipRect, std::max(ratio, 1), channel, channelColors };
+    CurveStack::Current current;
+    current.curve = currentFilter->curvePoints;
+    current.curveColor = curveColor.rgba();
+    current.fill = QVector<QPointF>(currentFilter->fillPolygon,
+                                    currentFilter->fillPolygon + fillPointCount);
+    current.fillColor = fillColor.rgba();
+    current.fillOpacity = fillOpacity;
+    curves.update(frame, kept, current);
+
     painter.save();
+    // The kept fill holds its opacity already.
+    if (kept)
+        curves.paintCurrentFill(painter, area);
     painter.setPen(graphPen(fillColor, 1));
-    painter.setBrush(fillColor);
-    painter.setOpacity(0.5);
+    painter.setBrush(kept ? QBrush(Qt::NoBrush) : QBrush(fillColor));
+    painter.setOpacity(fillOpacity);
     painter.drawPolygon(currentFilter->fillPolygon, fillPointCount, Qt::OddEvenFill);
     painter.restore();
 
@@ -449,13 +501,13 @@ void CDovStatic::paintCurves(QPainter &painter, const QRect &area, int ratio)
         hideMarker();
 
     painter.setBrush(Qt::NoBrush);
-    const CurveStack::Frame frame{ clipRect, std::max(ratio, 1), channel, channelColors };
-    otherCurves.update(frame, ratio > 0);
-    if (ratio > 0)
-        otherCurves.paint(painter, area);
-    else
-        otherCurves.paintFresh(painter, frame, area);
-    strokeCurve(painter, currentFilter->curvePoints, curveColor, clipRect, area);
+    if (kept) {
+        curves.paint(painter, area);
+        curves.paintCurrent(painter, area);
+    } else {
+        curves.paintFresh(painter, frame, area);
+        strokeCurve(painter, currentFilter->curvePoints, curveColor, clipRect, area);
+    }
     painter.restore();
 
     paintPoints(painter, area, ratio);
@@ -480,11 +532,9 @@ void CDovStatic::paintPoints(QPainter &painter, const QRect &area, int ratio)
             drawPoint(painter, p, p == selectedPoint, kept);
     }
 
+    if (selectedPoint >= 0)
+        paintInfoText(painter, ratio);
     if (selectedPoint >= 0) {
-        // It changes at every step: laid out each time.
-        painter.setPen(graphPen(infoTextColor, 1));
-        painter.drawText(currentFilter->labelRects[selectedPoint], Qt::AlignCenter,
-                         currentFilter->pointInfoText(selectedPoint));
         if (isBand(selectedPoint)) {
             painter.setRenderHint(QPainter::Antialiasing, false);
             painter.setBrush(Qt::NoBrush);
@@ -495,6 +545,27 @@ void CDovStatic::paintPoints(QPainter &painter, const QRect &area, int ratio)
         }
     }
     painter.restore();
+}
+
+// The selected point's text changes at every step of it, and stays between the steps while the
+// marker's ripple repaints its square fifteen times a second. A text shown a second time is
+// drawn from a kept layout; one shown once is drawn as it is, as keeping it would cost the step
+// more than drawing it.
+void CDovStatic::paintInfoText(QPainter &painter, int ratio)
+{
+    const QRectF box = currentFilter->labelRects[selectedPoint];
+    const QString text = currentFilter->pointInfoText(selectedPoint);
+    const QPen pen = graphPen(infoTextColor, 1);
+    const bool again = text == shownInfoText && box == shownInfoBox;
+    shownInfoText = text;
+    shownInfoBox = box;
+    if (ratio > 0 && again && PointSprites::onWholePixels(box)) {
+        infoSprites.setStyle(painter.font(), painter.renderHints(), ratio);
+        infoSprites.paintText(painter, box, text, pen);
+        return;
+    }
+    painter.setPen(pen);
+    painter.drawText(box, Qt::AlignCenter, text);
 }
 
 void CDovStatic::drawPoint(QPainter &painter, int point, bool selected, bool kept)
@@ -564,128 +635,23 @@ QPainterPath CDovStatic::smoothPathFromPoints(const QVector<QPointF> &points)
     return hermiteSplinePath(extended);
 }
 
-// Sixteen curves are most of a repaint, and nearly all of it is the toolkit's antialiasing
-// rasteriser, which starts over with a larger buffer whenever one scanline crosses too many pixel
-// cells; a curve across the whole plot does that several times. So the curve is drawn in
-// vertical strips that stay within the first buffer. Each strip draws the part of the path that
-// can reach it and is clipped to whole pixel columns, so every pixel is covered by the same
-// geometry as in one stroke of the whole path.
+// The strips of the stroke one after the other, on this painter (see CurveStroke).
 void CDovStatic::strokeCurve(QPainter &painter, const QVector<QPointF> &points,
                              const QColor &color, const QRect &clipRect, const QRect &area,
                              QVector<QRect> *inked)
 {
-    const QVector<QPointF> samples = visibleSamples(smoothPathFromPoints(points), clipRect);
-    const int count = samples.size();
-    if (count < 2)
+    const CurveStroke stroke(points, clipRect, area);
+    if (stroke.strips().isEmpty())
         return;
-    // Pen half-width, square cap and antialiasing together reach less than this past a sample.
-    constexpr double reach = 4;
-    const int stripWidth = (clipRect.width() + 15) / 16;
     painter.save();
-    painter.setPen(graphPen(color, 2));
+    painter.setPen(CurveStroke::pen(color));
     painter.setBrush(Qt::NoBrush);
-    int first = 0;
-    for (int left = clipRect.left(); left <= clipRect.right(); left += stripWidth) {
-        const int right = std::min(left + stripWidth - 1, clipRect.right());
-        // The running marker repaints only its own square, fifteen times a second.
-        if (area.isValid() && (right < area.left() || left > area.right()))
-            continue;
-        while (first + 1 < count && samples[first + 1].x() <= left - reach)
-            ++first;
-        int last = first;
-        while (last + 1 < count && samples[last].x() < right + 1 + reach)
-            ++last;
-        double top = samples[first].y(), bottom = top;
-        for (int i = first + 1; i <= last; ++i) {
-            top = std::min(top, samples[i].y());
-            bottom = std::max(bottom, samples[i].y());
-        }
-        // Wholly above or below the plot here: nothing to draw, but the rasteriser would still
-        // walk it, as it clips only to the widget.
-        if (bottom < clipRect.top() - reach || top > clipRect.bottom() + 1 + reach)
-            continue;
-        QRect strip(QPoint(left, clipRect.top()), QPoint(right, clipRect.bottom()));
-        if (area.isValid())
-            strip &= area;
-        painter.setClipRect(strip);
-        painter.drawPolyline(samples.constData() + first, last - first + 1);
-        // The segments stay within their samples' rows, the pen within reach of them.
-        if (inked) {
-            const QRect rows(QPoint(left, int(std::floor(top - reach))),
-                             QPoint(right, int(std::ceil(bottom + reach))));
-            const QRect touched = strip & rows;
-            if (!touched.isEmpty())
-                inked->append(touched);
-        }
+    for (const CurveStroke::Strip &strip : stroke.strips()) {
+        stroke.drawStrip(painter, strip, true);
+        if (inked && !strip.inked.isEmpty())
+            inked->append(strip.inked);
     }
     painter.restore();
-}
-
-// The samples of the path that the pen shows. Steep crossover slopes run hundreds of pixels
-// beyond the plot; inside a run of samples beyond the same edge every segment stays beyond it, so
-// the run's inner samples go. Of the rest, samples within a tenth of a pixel of the line through
-// their kept neighbours go too: the stroke costs the same for every vertex and they change no
-// pixel that a 2-pixel pen can tell apart.
-QVector<QPointF> CDovStatic::visibleSamples(const QPainterPath &path, const QRect &clipRect)
-{
-    const int count = path.elementCount();
-    QVector<QPointF> samples;
-    samples.reserve(count);
-    const double margin = 4;
-    const double above = clipRect.top() - margin;
-    const double below = clipRect.bottom() + 1 + margin;
-    auto side = [&](int i) {
-        const double y = path.elementAt(i).y;
-        return y < above ? -1 : y > below ? 1 : 0;
-    };
-    for (int i = 0; i < count; ++i) {
-        const int here = i > 0 && i + 1 < count ? side(i) : 0;
-        if (here == 0 || side(i - 1) != here || side(i + 1) != here)
-            samples.append(path.elementAt(i));
-    }
-    if (samples.size() < 3)
-        return samples;
-    QVector<bool> keep(samples.size(), false);
-    keep.first() = keep.last() = true;
-    keepDistinctSamples(samples, 0, samples.size() - 1, keep);
-    QVector<QPointF> kept;
-    kept.reserve(samples.size());
-    for (int i = 0; i < samples.size(); ++i) {
-        if (keep[i])
-            kept.append(samples[i]);
-    }
-    return kept;
-}
-
-// Douglas-Peucker between two kept samples: keep the one farthest from their chord while it is
-// farther than the tolerance, and look again on both sides of it.
-void CDovStatic::keepDistinctSamples(const QVector<QPointF> &samples, int first, int last,
-                                     QVector<bool> &keep)
-{
-    constexpr double tolerance = 0.1;
-    if (last - first < 2)
-        return;
-    const QPointF a = samples[first];
-    const QPointF chord = samples[last] - a;
-    const double lengthSquared = QPointF::dotProduct(chord, chord);
-    // Squared distances to the chord's line (to the first sample when the chord is a point).
-    double farthest = -1;
-    int index = -1;
-    for (int i = first + 1; i < last; ++i) {
-        const QPointF d = samples[i] - a;
-        const double cross = chord.x() * d.y() - chord.y() * d.x();
-        const double distance = lengthSquared > 0 ? cross * cross / lengthSquared
-                                                  : QPointF::dotProduct(d, d);
-        if (distance > farthest) {
-            farthest = distance;
-            index = i;
-        }
-    }
-    if (farthest <= tolerance * tolerance)
-        return;
-    keep[index] = true;
-    keepDistinctSamples(samples, first, index, keep);
-    keepDistinctSamples(samples, index, last, keep);
 }
 
 // The points carry a repeated end point on both sides; every segment between two inner points is

@@ -11,8 +11,9 @@
 // A key step or a drag step changes only the current channel, and the graph is repainted at each
 // one, so it paints in layers kept at the device's pixel ratio: the frame, grid, labels and
 // picture (drawn again when the size, the lock, the theme or the language change), the other
-// channels' curves (CurveStack, drawn again when one of them or the set on show changes), and on
-// top, at every repaint, the current channel's fill and curve and the points (PointSprites). The
+// channels' curves (drawn again when one of them or the set on show changes) and the current
+// channel's curve (stroked again when it changes), both kept by CurveStack; at every repaint the
+// current channel's fill goes under the curves and the points (PointSprites) over them. The
 // layers blend like the drawing they hold; where they could not (a picture recorder, a printer, a
 // fractional scale or offset) everything is drawn afresh.
 
@@ -73,7 +74,10 @@ public:
     // How often the kept layers were drawn again: the frame, grid, labels and picture, and the
     // other channels' curves.
     int staticLayerDraws() const { return staticLayer.draws; }
-    int otherCurvesLayouts() const { return otherCurves.layoutCount(); }
+    int otherCurvesLayouts() const { return curves.layoutCount(); }
+    // How often the current channel's curve was stroked into its kept layer.
+    int currentCurveStrokes() const { return curves.currentStrokes(); }
+    int currentFillDraws() const { return curves.currentFills(); }
 
 signals:
     void eqChanged(int point, bool updateEQMap);
@@ -96,6 +100,8 @@ private:
     Hit pointAt(const QPoint &pos) const;
     bool isBand(int point) const { return point >= 0 && point < pointCount; }
     void hover(const QPoint &pos);
+    void updateCurves();
+    QRect curveArea() const;
     void dragTo(const QPoint &pos);
 
     // The frame, grid, labels and picture, drawn at a pixel ratio, with what they were drawn
@@ -121,6 +127,7 @@ private:
     void paintStaticLayer(QPainter &painter, const QRect &area, int ratio);
     const QImage &staticImage(QPainter::RenderHints hints, int ratio);
     void drawPoint(QPainter &painter, int point, bool selected, bool kept);
+    void paintInfoText(QPainter &painter, int ratio);
     QString pointText(int point) const;
     void placeMarker(int point);
     void hideMarker();
@@ -129,9 +136,6 @@ private:
     static int layerRatio(const QPainter &painter);
 
     static QPainterPath hermiteSplinePath(const QVector<QPointF> &points);
-    static QVector<QPointF> visibleSamples(const QPainterPath &path, const QRect &clipRect);
-    static void keepDistinctSamples(const QVector<QPointF> &samples, int first, int last,
-                                    QVector<bool> &keep);
 
     int selectedPoint = -1;
     int kind = 4;
@@ -141,6 +145,7 @@ private:
     Circlewidget *marker = nullptr;
     QRect plotRect;
     QRect clipRect;
+    QRect paintedCurveArea;
     int graphWidth = 0;
     int graphHeight = 0;
     QColor frequencyLabelColor{QStringLiteral("#c3c3c3")};
@@ -168,6 +173,9 @@ private:
     QPixmap logoPixmap;
     QString logoPath;
     StaticLayer staticLayer;
-    CurveStack otherCurves;
+    CurveStack curves;
     PointSprites pointSprites;
+    PointSprites infoSprites;
+    QString shownInfoText;
+    QRectF shownInfoBox;
 };

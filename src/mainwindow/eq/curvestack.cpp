@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -51,12 +52,16 @@ bool CurveStack::isShown(int channel, const Frame &frame) const
     return curveVisible[channel] && channel != frame.currentChannel;
 }
 
-// A read-out or a file changes every channel at once: the curves that changed are computed and
-// stroked side by side on the free threads, each into its own image.
-void CurveStack::update(const Frame &frame, bool kept)
+// A read-out or a file changes every channel at once: the curves that changed are computed side
+// by side on the free threads, and then the strips of every curve to stroke again, the current
+// channel's among them, are stroked side by side, each strip into its own columns.
+void CurveStack::update(const Frame &frame, bool kept, const Current &current)
 {
     bool changed = !layoutValid || laidOutPlot != frame.plot || laidOutRatio != frame.ratio;
-    int pending[channelCount];
+    // The layers to draw again: those of the channels on show first, then the current channel's.
+    CurveLayer *layers[channelCount + 2];
+    int channels[channelCount + 2];
+    int layerCount = 0;
     int pendingCount = 0;
     for (int c = 0; c < channelCount; ++c) {
         Curve &curve = curves[c];
@@ -69,18 +74,62 @@ void CurveStack::update(const Frame &frame, bool kept)
         }
         if (!curve.filter)
             curve.filter = std::make_unique<EQFilter>();
-        if (!isComputed(curve, c, frame) || (kept && !isStroked(curve, frame, c)))
-            pending[pendingCount++] = c;
+        if (!isComputed(curve, c, frame) || (kept && !isStroked(curve, frame, c))) {
+            layers[layerCount] = &curve.layer;
+            channels[layerCount++] = c;
+            ++pendingCount;
+        }
         changed = changed || !laidOut[c];
     }
-    spreadWork(pendingCount, [&](int i) {
-        const int c = pending[i];
+    if (!kept) {
+        currentCurve.clear();
+        currentFill.clear();
+    } else {
+        if (!currentFill.holds(current.fill, current.fillColor, frame.plot, frame.ratio)) {
+            layers[layerCount] = &currentFill;
+            channels[layerCount++] = -1;
+        }
+        if (!currentCurve.holds(current.curve, current.curveColor, frame.plot, frame.ratio)) {
+            layers[layerCount] = &currentCurve;
+            channels[layerCount++] = -1;
+        }
+    }
+
+    int stripCounts[channelCount + 2] = {};
+    // Each layer's strips, counted on from the strips of the layers before it.
+    int firstStrip[channelCount + 3] = {};
+    auto plan = [&](int i) {
+        CurveLayer *layer = layers[i];
+        if (layer == &currentFill) {
+            stripCounts[i] = layer->refill(current.fill, current.fillColor, current.fillOpacity,
+                                           frame.plot, frame.ratio);
+            return;
+        }
+        if (layer == &currentCurve) {
+            stripCounts[i] = layer->restroke(current.curve, current.curveColor, frame.plot,
+                                             frame.ratio);
+            return;
+        }
+        const int c = channels[i];
         Curve &curve = curves[c];
         if (!isComputed(curve, c, frame))
             compute(curve, c, frame);
-        if (kept && !isStroked(curve, frame, c))
-            stroke(curve, frame, frame.colors[c].rgba());
-    });
+        if (kept && !isStroked(curve, frame, c)) {
+            stripCounts[i] = layer->restroke(curve.filter->curvePoints, frame.colors[c].rgba(),
+                                             frame.plot, frame.ratio, true);
+        }
+    };
+    auto count = [&] {
+        for (int i = 0; i < layerCount; ++i)
+            firstStrip[i + 1] = firstStrip[i] + stripCounts[i];
+        return firstStrip[layerCount];
+    };
+    auto draw = [&](int strip) {
+        const int i = int(std::upper_bound(firstStrip, firstStrip + layerCount + 1, strip)
+                          - firstStrip) - 1;
+        layers[i]->drawStrip(strip - firstStrip[i]);
+    };
+    spreadWorkInTwo(layerCount, plan, count, draw);
     changed = changed || (kept && pendingCount > 0);
     if (kept && changed)
         layOut(frame);
@@ -96,8 +145,8 @@ bool CurveStack::isComputed(const Curve &curve, int channel, const Frame &frame)
 
 bool CurveStack::isStroked(const Curve &curve, const Frame &frame, int channel) const
 {
-    return curve.stroked && curve.color == frame.colors[channel].rgba()
-        && curve.ratio == frame.ratio;
+    return curve.layer.holds(curve.filter->curvePoints, frame.colors[channel].rgba(), frame.plot,
+                             frame.ratio);
 }
 
 void CurveStack::compute(Curve &curve, int channel, const Frame &frame)
@@ -108,30 +157,6 @@ void CurveStack::compute(Curve &curve, int channel, const Frame &frame)
     curve.plot = frame.plot;
     curve.scale = uiScaleFactor;
     curve.computed = true;
-    curve.stroked = false;
-}
-
-void CurveStack::stroke(Curve &curve, const Frame &frame, QRgb color)
-{
-    const int ratio = frame.ratio;
-    if (curve.image.size() != frame.plot.size() * ratio || curve.ratio != ratio) {
-        curve.image = clearImage(frame.plot, ratio);
-    } else {
-        // The old curve inked only its pieces.
-        for (const QRect &piece : qAsConst(curve.pieces))
-            clearPart(curve.image, devicePart(piece, frame.plot, ratio));
-    }
-    curve.pieces.clear();
-    curve.color = color;
-    curve.ratio = ratio;
-    curve.stroked = true;
-    if (frame.plot.isEmpty())
-        return;
-    QPainter painter(&curve.image);
-    painter.translate(-frame.plot.topLeft());
-    painter.setRenderHint(QPainter::Antialiasing);
-    CDovStatic::strokeCurve(painter, curve.filter->curvePoints, QColor::fromRgba(color), frame.plot,
-                            QRect(), &curve.pieces);
 }
 
 CurveStack::Rank &CurveStack::rank(int index, const Frame &frame)
@@ -173,34 +198,33 @@ void CurveStack::layOut(const Frame &frame)
     const int band = bandHeight * ratio;
     const int bands = (height + band - 1) / band;
     depth.fill(0, width * height);
+    quint8 *const depths = depth.data();
     // Where each rank's pixels start, and the columns it inked in each band (device pixels).
     QRgb *rankBits[channelCount];
-    QVector<int> lefts[channelCount];
-    QVector<int> rights[channelCount];
+    std::vector<int> lefts[channelCount];
+    std::vector<int> rights[channelCount];
     for (int c = 0; c < channelCount; ++c) {
         if (!isShown(c, frame))
             continue;
         laidOut[c] = true;
-        const Curve &curve = curves[c];
-        const QRgb *bits = reinterpret_cast<const QRgb *>(curve.image.constBits());
-        for (const QRect &piece : curve.pieces) {
-            const QRect part = devicePart(piece, frame.plot, ratio) & curve.image.rect();
-            for (int y = part.top(); y <= part.bottom(); ++y) {
+        const CurveLayer &layer = curves[c].layer;
+        const QRgb *bits = reinterpret_cast<const QRgb *>(layer.image().constBits());
+        // Only the inked pixels, as their strips noted them.
+        for (const std::vector<CurveLayer::Run> &runs : layer.runs()) {
+            for (const CurveLayer::Run &run : runs) {
+                const int y = run.y;
                 const QRgb *from = bits + y * width;
-                quint8 *inks = depth.data() + y * width;
+                quint8 *inks = depths + y * width;
                 const int b = y / band;
-                for (int x = part.left(); x <= part.right(); ++x) {
-                    const QRgb pixel = from[x];
-                    if (!pixel)
-                        continue;
+                for (int x = run.left; x <= run.right; ++x) {
                     const int index = inks[x]++;
                     if (index == rankCount) {
                         rankBits[index] = reinterpret_cast<QRgb *>(rank(index, frame).image.bits());
-                        lefts[index].fill(width, bands);
-                        rights[index].fill(-1, bands);
+                        lefts[index].assign(bands, width);
+                        rights[index].assign(bands, -1);
                         ++rankCount;
                     }
-                    rankBits[index][y * width + x] = pixel;
+                    rankBits[index][y * width + x] = from[x];
                     int &left = lefts[index][b];
                     int &right = rights[index][b];
                     left = std::min(left, x);
@@ -232,6 +256,16 @@ void CurveStack::paint(QPainter &painter, const QRect &area) const
                                   devicePart(target, laidOutPlot, laidOutRatio));
         }
     }
+}
+
+void CurveStack::paintCurrentFill(QPainter &painter, const QRect &area) const
+{
+    currentFill.paint(painter, area);
+}
+
+void CurveStack::paintCurrent(QPainter &painter, const QRect &area) const
+{
+    currentCurve.paint(painter, area);
 }
 
 void CurveStack::paintFresh(QPainter &painter, const Frame &frame, const QRect &area) const

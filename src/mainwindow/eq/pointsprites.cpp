@@ -104,17 +104,32 @@ void PointSprites::paintPoint(QPainter &painter, const QRectF &square, const QPe
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(square);
 
-    if (square.size() != numberBox || textPen.color().rgba() != numberColor) {
-        numberBox = square.size();
-        numberColor = textPen.color().rgba();
+    paintText(painter, square, text, textPen);
+}
+
+void PointSprites::paintText(QPainter &painter, const QRectF &box, const QString &text,
+                             const QPen &pen)
+{
+    const Number &kept = number(text, box.size(), pen);
+    painter.setPen(pen);
+    if (kept.laidOut)
+        painter.drawStaticText(box.topLeft() + kept.topLeft, kept.text);
+    else
+        painter.drawText(box, Qt::AlignCenter, text);
+}
+
+const PointSprites::Number &PointSprites::number(const QString &text, const QSizeF &box,
+                                                 const QPen &pen)
+{
+    // Texts that change at every step would pile up: the kept ones go now and then.
+    constexpr int keptAtMost = 64;
+    if (box != numberBox || pen.color().rgba() != numberColor || numbers.size() >= keptAtMost) {
+        numberBox = box;
+        numberColor = pen.color().rgba();
         numbers.clear();
     }
     auto found = numbers.constFind(text);
     if (found == numbers.constEnd())
-        found = numbers.insert(text, layOut(text, square.size(), textPen));
-    painter.setPen(textPen);
-    if (found->laidOut)
-        painter.drawStaticText(square.topLeft() + found->topLeft, found->text);
-    else
-        painter.drawText(square, Qt::AlignCenter, text);
+        found = numbers.insert(text, layOut(text, box, pen));
+    return *found;
 }

@@ -34,6 +34,10 @@ public:
     void paintPoint(QPainter &painter, const QRectF &square, const QPen &outline,
                     const QString &text, const QPen &textPen);
 
+    // A line of text centred in the box in the pen, as drawText draws it, from a layout kept
+    // for the box's size; the box must lie on whole pixels.
+    void paintText(QPainter &painter, const QRectF &box, const QString &text, const QPen &pen);
+
     static bool onWholePixels(const QRectF &rect);
 
 private:
@@ -47,6 +51,8 @@ private:
 
     void keepDisc(const QSizeF &size, QRgb color);
     Number layOut(const QString &text, const QSizeF &box, const QPen &pen) const;
+    // The kept layout of the text in a box of that size, laid out now if it is not kept yet.
+    const Number &number(const QString &text, const QSizeF &box, const QPen &pen);
     QImage clearImage(const QSize &size) const;
 
     QFont font;
