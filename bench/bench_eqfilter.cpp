@@ -67,11 +67,6 @@ BENCHMARK(sixteenChannels)->Name("configure/sixteen channels")->Unit(benchmark::
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    GoalReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const std::string &line : reporter.summary)
-        std::printf("%s\n", line.c_str());
-    benchmark::Shutdown();
+    runGoalBenchmarks(argc, argv);
     return 0;
 }

@@ -98,7 +98,9 @@ void repaintChanged(benchmark::State &state)
         graph.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
         benchmark::DoNotOptimize(image.constBits());
     }
-    state.counters["goal_us"] = 8000;
+    // A read-out or a scene file: well within the half-second a read-out takes anyway, and
+    // within a frame or two of the screen.
+    state.counters["goal_us"] = 6000;
 }
 
 void send(QWidget &widget, QEvent::Type type, QPoint pos, Qt::MouseButton button,
@@ -121,18 +123,23 @@ void dragStep(benchmark::State &state)
     send(graph, QEvent::MouseMove, centre, Qt::NoButton, Qt::NoButton);
     send(graph, QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::LeftButton);
     int step = 0;
+    int changes = 0;
+    QObject::connect(&graph, &CDovStatic::eqChanged, [&changes] { ++changes; });
     for (auto _ : state) {
         const QPoint pos = centre + QPoint(0, (step++ % 2) ? 22 : -22);
         send(graph, QEvent::MouseMove, pos, Qt::NoButton, Qt::LeftButton);
     }
     send(graph, QEvent::MouseButtonRelease, centre, Qt::LeftButton, Qt::NoButton);
-    state.counters["goal_us"] = 2000;
+    // A drag that moved nothing would time nothing.
+    if (changes < step)
+        state.SkipWithError("the drag steps did not all move the band");
+    state.counters["goal_us"] = 500;
 }
 
-BENCHMARK_CAPTURE(repaint, worst, fillBusyChannels, 6000)
+BENCHMARK_CAPTURE(repaint, worst, fillBusyChannels, 2000)
     ->Name("repaint/sixteen curves, every band set, 48 dB slopes")
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(repaint, tuned, fillTunedChannels, 4000)
+BENCHMARK_CAPTURE(repaint, tuned, fillTunedChannels, 1500)
     ->Name("repaint/sixteen curves, five bands each, 12-24 dB slopes")
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(repaintChanged)
@@ -149,11 +156,6 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    GoalReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const std::string &line : reporter.summary)
-        std::printf("%s\n", line.c_str());
-    benchmark::Shutdown();
+    runGoalBenchmarks(argc, argv);
     return 0;
 }

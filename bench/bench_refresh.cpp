@@ -73,13 +73,19 @@ void keyStep(benchmark::State &state)
     qApp->installEventFilter(&window);
     NumSpin *gain = shownGainField(window);
     int step = 0;
+    int steps = 0;
+    QObject::connect(gain, &NumSpin::spinValue_Changed, [&steps] { ++steps; });
     for (auto _ : state) {
         QKeyEvent press(QEvent::KeyPress, (step++ % 2) ? Qt::Key_Down : Qt::Key_Up, Qt::NoModifier);
         QApplication::sendEvent(gain, &press);
         gain->repaint();
+        // What the step posted (the window's own repaint requests) runs as the event loop runs it.
+        QCoreApplication::sendPostedEvents();
     }
     qApp->removeEventFilter(&window);
-    state.counters["goal_us"] = 2000;
+    if (steps < step)
+        state.SkipWithError("the steps did not all change the band's gain");
+    state.counters["goal_us"] = 1500;
 }
 
 void wheelStep(benchmark::State &state)
@@ -90,15 +96,21 @@ void wheelStep(benchmark::State &state)
     NumSpin *gain = shownGainField(window);
     const QPointF at(gain->width() / 2.0, gain->height() / 2.0);
     int step = 0;
+    int steps = 0;
+    QObject::connect(gain, &NumSpin::spinValue_Changed, [&steps] { ++steps; });
     for (auto _ : state) {
         QWheelEvent notch(at, QPointF(gain->mapToGlobal(at.toPoint())), QPoint(),
                           QPoint(0, (step++ % 2) ? -120 : 120), Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
         QApplication::sendEvent(gain, &notch);
         gain->repaint();
+        // What the step posted (the window's own repaint requests) runs as the event loop runs it.
+        QCoreApplication::sendPostedEvents();
     }
     qApp->removeEventFilter(&window);
-    state.counters["goal_us"] = 2000;
+    if (steps < step)
+        state.SkipWithError("the steps did not all change the band's gain");
+    state.counters["goal_us"] = 1500;
 }
 
 BENCHMARK(fullRefresh)->Name("refresh/every panel from the model")->Unit(benchmark::kMillisecond);
@@ -114,11 +126,6 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     applyTheme(currentThemeId);
-    benchmark::Initialize(&argc, argv);
-    GoalReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const std::string &line : reporter.summary)
-        std::printf("%s\n", line.c_str());
-    benchmark::Shutdown();
+    runGoalBenchmarks(argc, argv);
     return 0;
 }
