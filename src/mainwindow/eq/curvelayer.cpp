@@ -6,14 +6,12 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
-
-QRect devicePart(const QRect &part, const QRect &plot, int ratio)
+QRect CurveLayer::devicePart(const QRect &part, const QRect &plot, int ratio)
 {
     return QRect((part.topLeft() - plot.topLeft()) * ratio, part.size() * ratio);
 }
 
-void clearPart(QImage &image, const QRect &part)
+void CurveLayer::clearPart(QImage &image, const QRect &part)
 {
     const QRect inside = part & image.rect();
     for (int y = inside.top(); y <= inside.bottom(); ++y) {
@@ -21,8 +19,6 @@ void clearPart(QImage &image, const QRect &part)
         std::fill(line + inside.left(), line + inside.right() + 1, QRgb(0));
     }
 }
-
-} // namespace
 
 bool CurveLayer::holds(const QVector<QPointF> &drawn, QRgb drawnColor, const QRect &drawnPlot,
                        int drawnRatio) const

@@ -59,6 +59,11 @@ public:
     // How often the layer was drawn again.
     int draws() const { return drawCount; }
 
+    // A part of the plot (graph coordinates) in an image of it at a pixel ratio, and that part of
+    // an image cleared.
+    static QRect devicePart(const QRect &part, const QRect &plot, int ratio);
+    static void clearPart(QImage &image, const QRect &part);
+
 private:
     enum class Kind { None, Stroke, Fill };
 

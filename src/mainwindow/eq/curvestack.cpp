@@ -15,20 +15,6 @@ namespace {
 // inked: a blit's cost goes mostly by its rows.
 constexpr int bandHeight = 16;
 
-QRect devicePart(const QRect &part, const QRect &plot, int ratio)
-{
-    return QRect((part.topLeft() - plot.topLeft()) * ratio, part.size() * ratio);
-}
-
-void clearPart(QImage &image, const QRect &part)
-{
-    const QRect inside = part & image.rect();
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        std::fill(line + inside.left(), line + inside.right() + 1, QRgb(0));
-    }
-}
-
 QImage clearImage(const QRect &plot, int ratio)
 {
     QImage image(plot.size() * ratio, QImage::Format_ARGB32_Premultiplied);
@@ -177,7 +163,7 @@ void CurveStack::clearRanks()
     for (int i = 0; i < rankCount; ++i) {
         Rank &r = ranks[i];
         for (const QRect &piece : qAsConst(r.pieces))
-            clearPart(r.image, devicePart(piece, laidOutPlot, laidOutRatio));
+            CurveLayer::clearPart(r.image, CurveLayer::devicePart(piece, laidOutPlot, laidOutRatio));
         r.pieces.clear();
     }
     rankCount = 0;
@@ -253,7 +239,7 @@ void CurveStack::paint(QPainter &painter, const QRect &area) const
             const QRect target = area.isValid() ? piece & area : piece;
             if (!target.isEmpty())
                 painter.drawImage(target.topLeft(), r.image,
-                                  devicePart(target, laidOutPlot, laidOutRatio));
+                                  CurveLayer::devicePart(target, laidOutPlot, laidOutRatio));
         }
     }
 }
