@@ -5,6 +5,7 @@
 #include "model/conversions.h"
 #include "model/devicemodel.h"
 #include "widgets/circlewidget.h"
+#include "englishoff.h"
 #include "kitpictures.h"
 
 #include <QApplication>
@@ -153,18 +154,6 @@ QImage grabThrough(CDovStatic &graph, qreal ratio, QPointF offset, bool recorded
     }
     return image;
 }
-
-// Says "OFF" for the crossover's off text, as the English translation does.
-class EnglishOff : public QTranslator {
-public:
-    bool isEmpty() const override { return false; }
-    QString translate(const char *context, const char *sourceText, const char *, int) const override
-    {
-        if (qstrcmp(context, "EQFilter") == 0 && QString::fromUtf8(sourceText) == QString::fromUtf8("关闭"))
-            return QStringLiteral("OFF");
-        return QString();
-    }
-};
 
 // The theme's rule for every widget's font: the fallback families the graph's Arial resolves to.
 const char themeFontSheet[] =

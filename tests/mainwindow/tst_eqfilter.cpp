@@ -3,6 +3,7 @@
 #include "model/conversions.h"
 #include "model/devicemodel.h"
 #include "model/tables.h"
+#include "englishoff.h"
 #include "eqreference.h"
 
 #include <QCoreApplication>
@@ -94,17 +95,6 @@ QRect rectFrom(int x1, int y1, int x2, int y2)
 {
     return QRect(QPoint(x1, y1), QPoint(x2, y2));
 }
-
-class OffTranslator : public QTranslator {
-public:
-    bool isEmpty() const override { return false; }
-    QString translate(const char *context, const char *sourceText, const char *, int) const override
-    {
-        if (qstrcmp(context, "EQFilter") == 0 && QString::fromUtf8(sourceText) == QString::fromUtf8("关闭"))
-            return QStringLiteral("OFF");
-        return QString();
-    }
-};
 
 } // namespace
 
@@ -662,7 +652,7 @@ void TestEQFilter::pointInfoText()
 
 void TestEQFilter::offTextTranslatedAtConstruction()
 {
-    OffTranslator translator;
+    EnglishOff translator;
     QCoreApplication::installTranslator(&translator);
     EQFilter english;
     QCoreApplication::removeTranslator(&translator);
