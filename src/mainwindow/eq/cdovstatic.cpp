@@ -647,7 +647,7 @@ void CDovStatic::strokeCurve(QPainter &painter, const QVector<QPointF> &points,
     painter.setPen(CurveStroke::pen(color));
     painter.setBrush(Qt::NoBrush);
     for (const CurveStroke::Strip &strip : stroke.strips()) {
-        stroke.drawStrip(painter, strip, true);
+        stroke.drawStrip(painter, strip);
         if (inked && !strip.inked.isEmpty())
             inked->append(strip.inked);
     }

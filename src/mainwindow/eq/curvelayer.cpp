@@ -50,7 +50,7 @@ void CurveLayer::prepare(Kind drawnKind, const QVector<QPointF> &drawn, QRgb dra
     fillStrips.clear();
     keepRuns = false;
     stripRuns.clear();
-    // Detached here, once, on the calling thread: the strips' views write into these very pixels.
+    // Detached here, once, on the calling thread: the strips copy their pixels straight in.
     pixels = picture.bits();
 }
 
@@ -110,8 +110,8 @@ int CurveLayer::refill(const QVector<QPointF> &polygon, QRgb fillColor, qreal fi
 // Each thread draws its strips on a canvas of its own, kept with its paint engine between strips:
 // a painter on a new image would set up an engine and its buffers every time, which costs more
 // than many a strip, and threads doing that at once queue on the allocator. Only the strip's
-// columns are drawn (the clip holds the same pixels as a device that ends there), copied out and
-// cleared again.
+// columns are drawn (clipped there, they get the pixels they get in the whole drawing), copied
+// out and cleared again.
 void CurveLayer::drawStrip(int index)
 {
     const bool stroked = kind == Kind::Stroke;
@@ -130,14 +130,14 @@ void CurveLayer::drawStrip(int index)
     canvas.setDevicePixelRatio(ratio);
     {
         QPainter painter(&canvas);
-        painter.setClipRect(QRect(QPoint(), size / ratio));
         painter.setRenderHint(QPainter::Antialiasing);
         painter.translate(-left, -plot.top());
         if (stroked) {
             painter.setPen(CurveStroke::pen(QColor::fromRgba(color)));
             painter.setBrush(Qt::NoBrush);
-            stroke->drawStrip(painter, stroke->strips().at(index), false);
+            stroke->drawStrip(painter, stroke->strips().at(index));
         } else {
+            painter.setClipRect(QRect(QPoint(left, plot.top()), QPoint(right, plot.bottom())));
             painter.setPen(Qt::NoPen);
             painter.setBrush(QColor::fromRgba(color));
             painter.setOpacity(opacity);

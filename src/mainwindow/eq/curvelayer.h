@@ -5,9 +5,9 @@
 // curve. Each pixel of either is blended once, so the kept pixels blended over the graph at a
 // whole-pixel offset give the bytes the drawing itself gives.
 //
-// The drawing is cut into strips of whole columns (see CurveStroke), each drawn through a view of
-// the image that ends at its columns, so the strips of one layer, or of several, can be drawn side
-// by side on other threads: restroke or refill plans the strips, drawStrip draws one (from any
+// The drawing is cut into strips of whole columns (see CurveStroke), each drawn apart and copied
+// into its columns of the image, so the strips of one layer, or of several, can be drawn side by
+// side on other threads: restroke or refill plans the strips, drawStrip draws one (from any
 // thread, each strip once), and nothing else may touch the layer until all are drawn.
 
 #include "mainwindow/eq/curvestroke.h"

@@ -125,13 +125,11 @@ CurveStroke::CurveStroke(const QVector<QPointF> &points, const QRect &clip, cons
     }
 }
 
-void CurveStroke::drawStrip(QPainter &painter, const Strip &strip, bool clip) const
+void CurveStroke::drawStrip(QPainter &painter, const Strip &strip) const
 {
-    if (clip) {
-        QRect columns(QPoint(strip.left, clipRect.top()), QPoint(strip.right, clipRect.bottom()));
-        if (area.isValid())
-            columns &= area;
-        painter.setClipRect(columns);
-    }
+    QRect columns(QPoint(strip.left, clipRect.top()), QPoint(strip.right, clipRect.bottom()));
+    if (area.isValid())
+        columns &= area;
+    painter.setClipRect(columns);
     painter.drawPolyline(samples.constData() + strip.first, strip.last - strip.first + 1);
 }

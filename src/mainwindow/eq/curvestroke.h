@@ -6,8 +6,8 @@
 // one scanline crosses too many pixel cells; a curve across the whole plot does that several times.
 // Each strip stays within the first buffer: it draws the part of the path that can reach it, clipped
 // to its columns, so every pixel is covered by the same geometry as in one stroke of the whole path.
-// The strips are independent of each other, so they may be drawn on different threads, each into
-// its own device.
+// The strips are independent of each other, so they may be drawn on different threads, each on
+// its own painter.
 
 #include <QColor>
 #include <QPen>
@@ -37,9 +37,8 @@ public:
     CurveStroke(const QVector<QPointF> &points, const QRect &clipRect, const QRect &area = QRect());
 
     const QVector<Strip> &strips() const { return stripList; }
-    // Draws a strip of the stroke; with clip false the painter's device must end at its columns
-    // and the plot's rows (the strip then needs no clip of its own).
-    void drawStrip(QPainter &painter, const Strip &strip, bool clip) const;
+    // Draws a strip of the stroke, clipped to its columns of the plot (and the area).
+    void drawStrip(QPainter &painter, const Strip &strip) const;
 
     // The graph's curve pen: two pixels of the colour.
     static QPen pen(const QColor &color);

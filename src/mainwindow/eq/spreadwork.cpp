@@ -82,7 +82,7 @@ void spreadWorkInTwo(int firstCount, const std::function<void(int)> &first,
     }
     auto spread = std::make_shared<Spread>();
     spread->phaseCount = 2;
-    spread->phases[0].count = std::max(firstCount, 0);
+    spread->phases[0].count = firstCount;
     spread->phases[0].work = &first;
     spread->phases[1].work = &second;
     // The second phase is the long one; three helpers serve a step of the current channel best,
