@@ -424,13 +424,20 @@ void TestNumSpin::loadOfTheShownValuePaintsNothing()
     PaintCount count;
     spin.installEventFilter(&count);
     spin.findChild<QLineEdit *>()->installEventFilter(&count);
+    // The known point: shown, active (a change of activation repaints the field in the palette
+    // of its new state) and painted as such, with nothing posted left.
     spin.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&spin));
+    spin.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&spin));
     QTRY_VERIFY(count.paints > 0);
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
+    // Until a round of the event loop paints nothing more.
+    for (int rounds = 0; count.paints > 0; ++rounds) {
+        QVERIFY(rounds < 100);
+        count.paints = 0;
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
 
-    count.paints = 0;
     spin.setCheckedValue(960);
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
