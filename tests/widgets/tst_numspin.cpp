@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -418,25 +419,29 @@ public:
 // painted again. Typed text and a unit changed without a redraw still give way to the value.
 void TestNumSpin::loadOfTheShownValuePaintsNothing()
 {
+    // The field takes the focus with its window: its text cursor must not blink, or each blink
+    // paints it in real time, whatever the test waits for.
+    const int flashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    auto restoreFlash = qScopeGuard([flashTime] { QApplication::setCursorFlashTime(flashTime); });
     NumSpin spin;
     setUp(spin, delayMs);
     spin.setCheckedValue(960);
     PaintCount count;
     spin.installEventFilter(&count);
-    spin.findChild<QLineEdit *>()->installEventFilter(&count);
-    // The known point: shown, active (a change of activation repaints the field in the palette
-    // of its new state) and painted as such, with nothing posted left.
+    auto *edit = spin.findChild<QLineEdit *>();
+    edit->installEventFilter(&count);
+    // The known point: active (a change of activation repaints the field in the palette of its
+    // new state), focused with its text selected (the focus selects it a moment later), and
+    // whatever that left to paint painted now, so that no update is pending.
     spin.show();
     spin.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&spin));
-    QTRY_VERIFY(count.paints > 0);
-    // Until a round of the event loop paints nothing more.
-    for (int rounds = 0; count.paints > 0; ++rounds) {
-        QVERIFY(rounds < 100);
-        count.paints = 0;
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-    }
+    QTRY_VERIFY(edit->hasFocus() && edit->selectedText() == edit->text());
+    spin.repaint();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    count.paints = 0;
 
     spin.setCheckedValue(960);
     QCoreApplication::sendPostedEvents();
