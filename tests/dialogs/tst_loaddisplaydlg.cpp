@@ -180,7 +180,9 @@ void TestLoadDisplayDlg::newTransferDuringTheFadeOutStaysUp()
     overlay->setPersent(1);
     QVERIFY(!fadeOut());
     QCOMPARE(overlay->windowOpacity(), 1.0);
-    QTest::qWait(250);
+    // The old fade is gone, not only paused (above): nothing of it is left to hide the window.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     QVERIFY(overlay->isVisible());
     QVERIFY(hideTimer->isActive());
 }

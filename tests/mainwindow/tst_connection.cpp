@@ -135,6 +135,7 @@ private slots:
 
     void removalOfAnotherPathChangesNothing_data();
     void removalOfAnotherPathChangesNothing();
+    void removalAfterTheWorkerEndedForgetsThePath();
     void arrivalIgnoredWhileConnectedOrUpgrading();
     void firmwareRemovalRules_data();
     void firmwareRemovalRules();
@@ -595,6 +596,26 @@ void TestConnection::removalOfAnotherPathChangesNothing()
     QVERIFY(deviceOpen);
     QVERIFY(usbButton()->selectState());
     QCOMPARE(currentDevicePath, processorPath);
+}
+
+// The worker may find the processor gone before the window hears of its removal, and end the
+// connection first: the removal that follows forgets the path all the same, and says nothing more.
+void TestConnection::removalAfterTheWorkerEndedForgetsThePath()
+{
+    BoxRecorder recorder;
+    connectAndReadOut();
+    const QPointer<DataCommunication> worker = mainWindow->currentWorker();
+    backend->failReads(processorPath);
+    QTRY_COMPARE(recorder.boxes.size(), 1);
+    QCOMPARE(recorder.boxes[0].text, QStringLiteral("USB连接已断开！"));
+    QVERIFY(!deviceConnected);
+    QVERIFY(workerLeft(worker));
+    QCOMPARE(currentDevicePath, processorPath);
+
+    backend->unplug(processorPath);
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(currentDevicePath.isEmpty());
+    QCOMPARE(recorder.boxes.size(), 1);
 }
 
 void TestConnection::arrivalIgnoredWhileConnectedOrUpgrading()

@@ -595,7 +595,15 @@ void DeviceConnection::onDeviceArrived(const QString &path)
 
 void DeviceConnection::onDeviceRemoved(const QString &path)
 {
-    if (path != currentDevicePath || !deviceOpen || !deviceConnected)
+    if (path != currentDevicePath)
+        return;
+    if (!deviceConnected) {
+        // The worker found the device gone first and ended the connection; its path goes now, as
+        // it would have gone had the notice come first.
+        currentDevicePath.clear();
+        return;
+    }
+    if (!deviceOpen)
         return;
     // Only a firmware connection expects the device to leave: while it restarts into its loader,
     // and during the connect pulse.
