@@ -1,5 +1,6 @@
 #include "model/devicemodel.h"
 #include "widgets/mypushbutton.h"
+#include "paintcounter.h"
 
 #include <QImage>
 #include <QMouseEvent>
@@ -101,18 +102,6 @@ void sendMouse(QWidget &w, QEvent::Type type, Qt::MouseButton button, const QPoi
     QMouseEvent event(type, at, w.mapToGlobal(at.toPoint()), button, held, Qt::NoModifier);
     QApplication::sendEvent(&w, &event);
 }
-
-// Paint events that reach a widget.
-class PaintCounter : public QObject {
-public:
-    int count = 0;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++count;
-        return false;
-    }
-};
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "link/transportstate.h"
 #include "model/devicemodel.h"
 #include "widgets/numspin.h"
+#include "paintcounter.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -403,18 +404,6 @@ void TestNumSpin::setKindRedraws()
     QCOMPARE(spin.value(), 960);
 }
 
-// Counts the paint events of a widget and its children.
-class PaintCount : public QObject {
-public:
-    int paints = 0;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
 // A refresh loads every field of a panel, most of them with the value they show: those are not
 // painted again. Typed text and a unit changed without a redraw still give way to the value.
 void TestNumSpin::loadOfTheShownValuePaintsNothing()
@@ -427,10 +416,10 @@ void TestNumSpin::loadOfTheShownValuePaintsNothing()
     NumSpin spin;
     setUp(spin, delayMs);
     spin.setCheckedValue(960);
-    PaintCount count;
-    spin.installEventFilter(&count);
+    PaintCounter paints;
+    spin.installEventFilter(&paints);
     auto *edit = spin.findChild<QLineEdit *>();
-    edit->installEventFilter(&count);
+    edit->installEventFilter(&paints);
     // The known point: active (a change of activation repaints the field in the palette of its
     // new state), focused with its text selected (the focus selects it a moment later), and
     // whatever that left to paint painted now, so that no update is pending.
@@ -441,17 +430,17 @@ void TestNumSpin::loadOfTheShownValuePaintsNothing()
     spin.repaint();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
-    count.paints = 0;
+    paints.count = 0;
 
     spin.setCheckedValue(960);
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
-    QCOMPARE(count.paints, 0);
+    QCOMPARE(paints.count, 0);
     spin.setCheckedValue(480);
     QCOMPARE(spin.text(), QStringLiteral("10.000"));
-    QTRY_VERIFY(count.paints > 0);
+    QTRY_VERIFY(paints.count > 0);
 
-    spin.findChild<QLineEdit *>()->setText(QStringLiteral("7"));
+    edit->setText(QStringLiteral("7"));
     spin.setCheckedValue(480);
     QCOMPARE(spin.text(), QStringLiteral("10.000"));
     spin.setValueKind(DelayCmKind, false);

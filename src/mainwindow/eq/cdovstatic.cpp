@@ -467,7 +467,6 @@ void CDovStatic::paintLocked(QPainter &painter)
     hideMarker();
 }
 
-// With a ratio the other channels' curves come from the kept stack, else they are stroked afresh.
 // With a ratio the curves and the current channel's fill come from the kept layers (the fill's
 // outline, which blends some pixels twice, is drawn as it is), else they are drawn afresh.
 void CDovStatic::paintCurves(QPainter &painter, const QRect &area, int ratio)
@@ -532,9 +531,8 @@ void CDovStatic::paintPoints(QPainter &painter, const QRect &area, int ratio)
             drawPoint(painter, p, p == selectedPoint, kept);
     }
 
-    if (selectedPoint >= 0)
-        paintInfoText(painter, ratio);
     if (selectedPoint >= 0) {
+        paintInfoText(painter, ratio);
         if (isBand(selectedPoint)) {
             painter.setRenderHint(QPainter::Antialiasing, false);
             painter.setBrush(Qt::NoBrush);

@@ -11,6 +11,14 @@ QRect CurveLayer::devicePart(const QRect &part, const QRect &plot, int ratio)
     return QRect((part.topLeft() - plot.topLeft()) * ratio, part.size() * ratio);
 }
 
+QImage CurveLayer::clearImage(const QRect &plot, int ratio)
+{
+    QImage image(plot.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    return image;
+}
+
 void CurveLayer::clearPart(QImage &image, const QRect &part)
 {
     const QRect inside = part & image.rect();
@@ -31,9 +39,7 @@ void CurveLayer::prepare(Kind drawnKind, const QVector<QPointF> &drawn, QRgb dra
                          const QRect &drawnPlot, int drawnRatio)
 {
     if (picture.size() != drawnPlot.size() * drawnRatio || ratio != drawnRatio) {
-        picture = QImage(drawnPlot.size() * drawnRatio, QImage::Format_ARGB32_Premultiplied);
-        picture.setDevicePixelRatio(drawnRatio);
-        picture.fill(Qt::transparent);
+        picture = clearImage(drawnPlot, drawnRatio);
     } else {
         // The old drawing inked only its pieces.
         for (const QRect &piece : qAsConst(inked))

@@ -59,8 +59,9 @@ public:
     // How often the layer was drawn again.
     int draws() const { return drawCount; }
 
-    // A part of the plot (graph coordinates) in an image of it at a pixel ratio, and that part of
-    // an image cleared.
+    // A clear image of the plot at a pixel ratio, a part of the plot (graph coordinates) in such an
+    // image, and that part of an image cleared.
+    static QImage clearImage(const QRect &plot, int ratio);
     static QRect devicePart(const QRect &part, const QRect &plot, int ratio);
     static void clearPart(QImage &image, const QRect &part);
 

@@ -15,14 +15,6 @@ namespace {
 // inked: a blit's cost goes mostly by its rows.
 constexpr int bandHeight = 16;
 
-QImage clearImage(const QRect &plot, int ratio)
-{
-    QImage image(plot.size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    return image;
-}
-
 } // namespace
 
 CurveStack::CurveStack()
@@ -152,7 +144,7 @@ CurveStack::Rank &CurveStack::rank(int index, const Frame &frame)
     Rank &r = ranks[index];
     if (r.image.size() != frame.plot.size() * frame.ratio
         || r.image.devicePixelRatio() != frame.ratio) {
-        r.image = clearImage(frame.plot, frame.ratio);
+        r.image = CurveLayer::clearImage(frame.plot, frame.ratio);
         r.pieces.clear();
     }
     return r;
