@@ -8,6 +8,7 @@
 #include "widgets/numspin.h"
 #include "widgets/qmsgbox.h"
 #include "widgets/theme.h"
+#include "widgets/defaultbuttons.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -53,6 +54,7 @@ NewDelayDlg::NewDelayDlg(QWidget *parent)
     ui->QWidget_Title_Label->hide();
     ui->QB_CloseDlg->hide();
     InitRows();
+    clearDefaultButtons(this);
     scaleWindowGeometry(this, uiScaleFactor);
 }
 

@@ -4,6 +4,7 @@
 
 #include "model/devicemodel.h"
 #include "widgets/theme.h"
+#include "widgets/defaultbuttons.h"
 
 #include <QMouseEvent>
 #include <QMutexLocker>
@@ -23,6 +24,7 @@ AboutDlg::AboutDlg(QWidget *parent)
     ui->setupUi(this);
     setWindowFlags(Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     initLabels();
+    clearDefaultButtons(this);
     scaleWindowGeometry(this, uiScaleFactor);
 }
 

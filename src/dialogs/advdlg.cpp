@@ -5,6 +5,7 @@
 #include "model/linkrule.h"
 #include "widgets/numspin.h"
 #include "widgets/theme.h"
+#include "widgets/defaultbuttons.h"
 
 #include <QKeyEvent>
 #include <QMutexLocker>
@@ -25,6 +26,7 @@ AdvDlg::AdvDlg(QWidget *parent)
     ui->setupUi(this);
     setWindowFlags(Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     InitControls();
+    clearDefaultButtons(this);
     scaleWindowGeometry(this, uiScaleFactor);
 }
 

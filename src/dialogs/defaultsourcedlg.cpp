@@ -4,6 +4,7 @@
 
 #include "model/devicemodel.h"
 #include "widgets/theme.h"
+#include "widgets/defaultbuttons.h"
 
 #include <QMouseEvent>
 #include <QMutexLocker>
@@ -39,6 +40,7 @@ DefaultSourceDlg::DefaultSourceDlg(QWidget *parent)
     // The box is connected already: an item that maps back to the stored code changes nothing,
     // and a code without an item of its own shows the first item without being replaced.
     ui->QCombo_DefSource->setCurrentIndex(indexOfBootSource(stored));
+    clearDefaultButtons(this);
     scaleWindowGeometry(this, uiScaleFactor);
 }
 

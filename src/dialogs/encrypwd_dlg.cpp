@@ -7,6 +7,7 @@
 #include "model/tables.h"
 #include "widgets/qmsgbox.h"
 #include "widgets/theme.h"
+#include "widgets/defaultbuttons.h"
 
 #include <QKeySequence>
 #include <QMutexLocker>
@@ -41,6 +42,7 @@ EncryPwd_Dlg::EncryPwd_Dlg(QWidget *parent)
 {
     ui->setupUi(this);
     InitControls();
+    clearDefaultButtons(this);
     scaleWindowGeometry(this, uiScaleFactor);
 }
 

@@ -4,6 +4,7 @@
 #include "model/devicemodel.h"
 #include "widgets/compositor.h"
 #include "widgets/theme.h"
+#include "widgets/defaultbuttons.h"
 
 #include <QPainter>
 #include <QPropertyAnimation>
@@ -32,6 +33,7 @@ LoadDisplayDlg::LoadDisplayDlg(QWidget *parent)
                    | Qt::WindowStaysOnTopHint);
     hideTimer->setObjectName(QStringLiteral("hideTimer"));
     connect(hideTimer, &QTimer::timeout, this, &QWidget::hide);
+    clearDefaultButtons(this);
     scaleWindowGeometry(this, uiScaleFactor);
 }
 

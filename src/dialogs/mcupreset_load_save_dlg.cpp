@@ -8,6 +8,7 @@
 #include "widgets/mypushbutton.h"
 #include "widgets/qmsgbox.h"
 #include "widgets/theme.h"
+#include "widgets/defaultbuttons.h"
 
 #include <QColor>
 #include <QMouseEvent>
@@ -30,6 +31,7 @@ MCUPreset_Load_Save_Dlg::MCUPreset_Load_Save_Dlg(QWidget *parent)
 {
     ui->setupUi(this);
     InitControls();
+    clearDefaultButtons(this);
     scaleWindowGeometry(this, uiScaleFactor);
 }
 

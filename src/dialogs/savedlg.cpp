@@ -6,6 +6,7 @@
 #include "model/devicemodel.h"
 #include "widgets/qmsgbox.h"
 #include "widgets/theme.h"
+#include "widgets/defaultbuttons.h"
 
 #include <QKeySequence>
 #include <QMouseEvent>
@@ -58,6 +59,7 @@ SaveDlg::SaveDlg(QWidget *parent)
     auto *returnKey = new QShortcut(QKeySequence(Qt::Key_Return), this);
     returnKey->setContext(Qt::WindowShortcut);
     connect(returnKey, &QShortcut::activated, this, &SaveDlg::on_QB_next_clicked);
+    clearDefaultButtons(this);
     scaleWindowGeometry(this, uiScaleFactor);
 }
 
@@ -79,6 +81,10 @@ void SaveDlg::SetPresetNumber(int number)
     ui->QEdit_Name->setText(limitedText);
     connect(ui->QEdit_Name, &QLineEdit::textChanged, this, &SaveDlg::SLOT_CheckEditLimit,
             Qt::UniqueConnection);
+    // The dialog opens on the name, all of it selected, so that what the user types replaces the
+    // stored name.
+    ui->QEdit_Name->setFocus(Qt::OtherFocusReason);
+    ui->QEdit_Name->selectAll();
 }
 
 void SaveDlg::SLOT_CheckEditLimit(QString text)

@@ -9,6 +9,7 @@
 #include "widgets/mainwindowseam.h"
 #include "widgets/qmsgbox.h"
 #include "widgets/theme.h"
+#include "widgets/defaultbuttons.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -33,6 +34,7 @@ UpgradeDlg::UpgradeDlg(QWidget *parent)
     // the locale codec stays as it is.
     setWindowFlags(Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     InitControls();
+    clearDefaultButtons(this);
     scaleWindowGeometry(this, uiScaleFactor);
     // However the dialog ends, arrivals are no longer held off for a firmware connection that
     // will not come.

@@ -7,6 +7,7 @@
 #include "widgets/qmsgbox.h"
 #include "widgets/theme.h"
 #include "widgets/topbanddrag.h"
+#include "widgets/defaultbuttons.h"
 
 #include <QCloseEvent>
 #include <QMouseEvent>
@@ -30,6 +31,7 @@ UpgradeProcessDlg::UpgradeProcessDlg(QWidget *parent)
 {
     ui->setupUi(this);
     initControls();
+    clearDefaultButtons(this);
     scaleWindowGeometry(this, uiScaleFactor);
 }
 

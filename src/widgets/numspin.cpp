@@ -6,6 +6,7 @@
 #include "model/tables.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMutexLocker>
 #include <QPointer>
@@ -403,6 +404,17 @@ void NumSpin::wheelEvent(QWheelEvent *event)
     }
     takeTypedText();
     QSpinBox::wheelEvent(event);
+}
+
+// The toolkit's page step would change the number shown by ten raw units and tell no one, so the
+// field would show a value the model does not hold; the field has no such step.
+void NumSpin::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown) {
+        event->ignore();
+        return;
+    }
+    QSpinBox::keyPressEvent(event);
 }
 
 void NumSpin::focusInEvent(QFocusEvent *event)

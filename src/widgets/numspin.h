@@ -4,6 +4,7 @@
 #include <QString>
 
 class QFocusEvent;
+class QKeyEvent;
 class QRegExpValidator;
 class QWheelEvent;
 
@@ -75,6 +76,7 @@ signals:
 
 protected:
     void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     QValidator::State validate(QString &text, int &pos) const override;

@@ -5,6 +5,7 @@
 #include "model/conversions.h"
 #include "model/devicemodel.h"
 #include "widgets/theme.h"
+#include "widgets/defaultbuttons.h"
 
 #include <QKeySequence>
 #include <QMouseEvent>
@@ -29,6 +30,7 @@ QMsgBox::QMsgBox(QWidget *parent, const QString &text, int kind, int buttons, in
     ui->setupUi(this);
     setWindowFlags(Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     initBox();
+    clearDefaultButtons(this);
     scaleWindowGeometry(this, uiScaleFactor);
 }
 

@@ -6,11 +6,17 @@
 // transfer.
 
 #include "delay/newdelaydlg.h"
+#include "dialogs/aboutdlg.h"
 #include "dialogs/advdlg.h"
+#include "dialogs/defaultsourcedlg.h"
+#include "dialogs/encrypwd_dlg.h"
 #include "dialogs/loaddisplaydlg.h"
 #include "dialogs/maingain_dlg.h"
 #include "dialogs/mixcontrol.h"
+#include "dialogs/mcupreset_load_save_dlg.h"
 #include "dialogs/mixinputdlg.h"
+#include "dialogs/savedlg.h"
+#include "dialogs/upgradedlg.h"
 #include "dialogs/upgradeprocessdlg.h"
 #include "mainwindow/channel/ch_map_button.h"
 #include "mainwindow/channel/ch_outroute.h"
@@ -20,6 +26,7 @@
 #include "mainwindow/menus/setlanguage.h"
 #include "mainwindow/shell/focuswalk.h"
 #include "mainwindow/shell/korrin.h"
+#include "widgets/comboxbtn.h"
 #include "widgets/mypushbutton.h"
 #include "widgets/numspin.h"
 #include "widgets/pixmapslider.h"
@@ -45,6 +52,8 @@
 #include <QMenu>
 #include <QMutexLocker>
 #include <QPropertyAnimation>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QWheelEvent>
@@ -52,6 +61,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -61,6 +71,7 @@ const QString processorPath = QStringLiteral("sim-1:1.0");
 constexpr quint8 unknownType = 40;
 constexpr int tunedBand = 4;
 constexpr quint16 tunedGain = 650;
+constexpr quint16 recalledGain = 250;
 
 template <typename T>
 QByteArray bytesOf(const T &value)
@@ -73,6 +84,75 @@ QByteArray modelBytes()
     QMutexLocker locker(&commLock);
     return bytesOf(workingImage) + bytesOf(workingSystem);
 }
+
+// What the processor holds: its working scene, system block and six presets.
+QByteArray processorBytes(const SimulatedProcessor &processor)
+{
+    QByteArray bytes = bytesOf(processor.scene()) + bytesOf(processor.system());
+    for (int group = 1; group <= userPresetCount; ++group)
+        bytes += bytesOf(processor.preset(group));
+    return bytes;
+}
+
+QByteArray presetBytes()
+{
+    QMutexLocker locker(&commLock);
+    return bytesOf(userPresets);
+}
+
+// A key from the window system to the window, keypad Enter with its keypad modifier.
+void pressIn(QWidget *window, int key)
+{
+    QTest::keyClick(window->windowHandle(), Qt::Key(key),
+                    key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+}
+
+// The widget the user sees taking the focus: a combo box rather than its line edit.
+QString focusOwnerName(QWidget *focused)
+{
+    for (QWidget *widget = focused; widget; widget = widget->parentWidget()) {
+        if (qobject_cast<ComBoxBtn *>(widget))
+            return widget->objectName();
+    }
+    return focused ? focused->objectName() : QString();
+}
+
+QWidget *frameIn(QWidget *window)
+{
+    return window->findChild<QWidget *>(QStringLiteral("focusFrame"), Qt::FindDirectChildrenOnly);
+}
+
+// Closes every window that opens while it lives, other than those shown when it began, and
+// names them: a window that a key should not have opened fails the test instead of hanging it.
+class StrayWindows {
+public:
+    StrayWindows()
+    {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top->isVisible())
+                shown << top;
+        }
+        watcher.setInterval(5);
+        QObject::connect(&watcher, &QTimer::timeout, [this] { closeStrays(); });
+        watcher.start();
+    }
+
+    void closeStrays()
+    {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible() || shown.contains(top) || top->inherits("QTipLabel"))
+                continue;
+            seen << QString::fromLatin1(top->metaObject()->className());
+            top->close();
+        }
+    }
+
+    QStringList seen;
+
+private:
+    QSet<QWidget *> shown;
+    QTimer watcher;
+};
 
 int writes(const SimulatedProcessor &processor)
 {
@@ -142,8 +222,15 @@ private slots:
     void tabFromTheStartShowsTheFocus();
     void toolkitWindowsKeepTheirKeys_data();
     void toolkitWindowsKeepTheirKeys();
-    void loadingOverlayKeepsEscape();
-    void progressWindowRefusesEscapeDuringTransfer();
+    void editorWindowsTakeNoDialogKeys_data();
+    void editorWindowsTakeNoDialogKeys();
+    void nameDialogTakesTheTypedName();
+    void pageKeysLeaveTheFieldAlone_data();
+    void pageKeysLeaveTheFieldAlone();
+    void dialogsShowTheTabFocus_data();
+    void dialogsShowTheTabFocus();
+    void focusPassedOnShowsNoFrame();
+    void crossoverTabsInTheOrderSeen();
 
 private:
     template <typename T>
@@ -161,6 +248,12 @@ private:
     void showWindow();
     void showMixer();
     void startLockedSession();
+    void startSession(bool locked);
+    void openWindow(const QString &name, const std::function<void(QWidget *)> &act);
+    template <typename Dialog>
+    void runModal(const std::function<void()> &open, const std::function<void(QWidget *)> &act);
+    void triggerOption(const QString &text);
+    void openPresetDialog(const char *panelButton, const std::function<void(QWidget *)> &act);
     void waitForIdleLink();
 
     std::unique_ptr<Korrin> window;
@@ -272,6 +365,11 @@ void TestKeyFilter::press(Qt::Key key, Qt::KeyboardModifiers modifiers)
 // names no position.
 void TestKeyFilter::startLockedSession()
 {
+    startSession(true);
+}
+
+void TestKeyFilter::startSession(bool locked)
+{
     clock = std::make_unique<GatedLinkClock>();
     setLinkClock(clock.get());
     backend = std::make_unique<SimulatedHidBackend>();
@@ -282,14 +380,22 @@ void TestKeyFilter::startLockedSession()
         clearFrameQueues();
     }
     PresetImage scene = processor->scene();
-    for (OutputChannelRecord &channel : scene.outputs)
-        channel.lockMarker = lockMarkerLocked;
-    std::memcpy(scene.outputs[0].password, "aB3xY9", 6);
+    if (locked) {
+        for (OutputChannelRecord &channel : scene.outputs)
+            channel.lockMarker = lockMarkerLocked;
+        std::memcpy(scene.outputs[0].password, "aB3xY9", 6);
+    }
     scene.outputs[0].bands[tunedBand].gain = tunedGain;
     processor->setScene(scene);
-    SystemBlock system = processor->system();
-    system.channelTypes[0] = unknownType;
-    processor->setSystem(system);
+    if (locked) {
+        SystemBlock system = processor->system();
+        system.channelTypes[0] = unknownType;
+        processor->setSystem(system);
+    }
+    // Preset 1 differs from the working scene, so that a recall of it shows in the model.
+    PresetImage first = processor->preset(1);
+    first.outputs[3].gain = recalledGain;
+    processor->setPreset(1, first);
 
     showWindow();
     QTimer fadeFinisher;
@@ -307,9 +413,10 @@ void TestKeyFilter::startLockedSession()
     QVERIFY(deviceConnected);
     QTRY_VERIFY(!find<QLabel>("QLabel_CurEffName")->text().isEmpty());
     QTRY_VERIFY(!QApplication::activeModalWidget());
-    QVERIFY(dataLocked);
-    QVERIFY(find<QLabel>("LabelEncryDlg")->isVisible());
-    QCOMPARE(int(workingSystem.channelTypes[0]), int(unknownType));
+    QCOMPARE(bool(dataLocked), locked);
+    QCOMPARE(find<QLabel>("LabelEncryDlg")->isVisible(), locked);
+    if (locked)
+        QCOMPARE(int(workingSystem.channelTypes[0]), int(unknownType));
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
 }
@@ -597,15 +704,19 @@ void TestKeyFilter::toolkitWindowsKeepTheirKeys_data()
     QTest::newRow("file dialog, Escape cancels") << QStringLiteral("file dialog") << int(Qt::Key_Escape);
     QTest::newRow("menu, Return chooses") << QStringLiteral("menu") << int(Qt::Key_Return);
     QTest::newRow("menu, Escape closes") << QStringLiteral("menu") << int(Qt::Key_Escape);
+    QTest::newRow("message box, Return accepts") << QStringLiteral("message box") << int(Qt::Key_Return);
+    QTest::newRow("message box, keypad Enter accepts") << QStringLiteral("message box") << int(Qt::Key_Enter);
     QTest::newRow("message box, Escape declines") << QStringLiteral("message box") << int(Qt::Key_Escape);
 }
 
-// Each window answers the key as the toolkit makes it: the window closes, and only Return acts.
+// Each window answers the key as the toolkit makes it, or the message box as its shortcuts make
+// it: the window closes, and only Return or keypad Enter acts. The keys come from the window
+// system to the window in front.
 void TestKeyFilter::toolkitWindowsKeepTheirKeys()
 {
     QFETCH(QString, kind);
     QFETCH(int, key);
-    const bool returnKey = key == Qt::Key_Return;
+    const bool returnKey = key != Qt::Key_Escape;
     workingImage.outputs[0].bands[tunedBand].gain = tunedGain;
     showWindow();
     QTemporaryDir folder;
@@ -617,7 +728,8 @@ void TestKeyFilter::toolkitWindowsKeepTheirKeys()
     // is closed, so that the test goes on.
     bool closed = false;
     const auto answer = [&closed, key](QWidget *shown, QWidget *target) {
-        QTest::keyClick(target, Qt::Key(key));
+        QVERIFY(target->hasFocus() || target == shown);
+        pressIn(shown, key);
         closed = QTest::qWaitFor([shown] { return !shown->isVisible(); }, 1000);
         if (!closed)
             shown->close();
@@ -657,47 +769,337 @@ void TestKeyFilter::toolkitWindowsKeepTheirKeys()
         });
         QTest::mouseClick(find<myPushButton>("QBtn_EQ_Reset"), Qt::LeftButton);
         QCOMPARE(driver.times, 1);
-        QCOMPARE(workingImage.outputs[0].bands[tunedBand].gain, tunedGain);
+        QCOMPARE(workingImage.outputs[0].bands[tunedBand].gain,
+                 returnKey ? defaultImage.outputs[0].bands[tunedBand].gain : tunedGain);
     }
     QVERIFY(closed);
 }
 
-// The overlay lies over the window while a read-out runs; Escape must not take it away.
-void TestKeyFilter::loadingOverlayKeepsEscape()
+void TestKeyFilter::triggerOption(const QString &text)
 {
-    showWindow();
-    LoadDisplayDlg *overlay = nullptr;
-    for (QWidget *top : QApplication::topLevelWidgets()) {
-        if (auto *found = qobject_cast<LoadDisplayDlg *>(top))
-            overlay = found;
-    }
-    QVERIFY(overlay);
-    overlay->setMaxRange(10);
-    overlay->setPersent(1);
-    QVERIFY(overlay->isVisible());
-    for (Qt::Key key : { Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter })
-        QTest::keyClick(overlay, key);
-    QVERIFY(overlay->isVisible());
-    overlay->HideWidget();
+    const auto actions = find<OptionsMenuBtn>("QB_Option_Menu")->findChildren<QAction *>();
+    const auto found = std::find_if(actions.begin(), actions.end(),
+                                    [&text](QAction *action) { return action->text() == text; });
+    QVERIFY2(found != actions.end(), qPrintable(text));
+    (*found)->trigger();
 }
 
-// Escape is the user's close, which the window refuses while the transfer runs; the program's
-// own close still passes.
-void TestKeyFilter::progressWindowRefusesEscapeDuringTransfer()
+// Runs `act` inside the modal loop of the dialog that `open` starts, then closes the dialog.
+template <typename Dialog>
+void TestKeyFilter::runModal(const std::function<void()> &open, const std::function<void(QWidget *)> &act)
+{
+    WhenShown<Dialog> driver([&act](Dialog *dialog) {
+        const CloseOnReturn closer{ dialog };
+        act(dialog);
+        // The progress window lets the program close it only once no transfer runs.
+        upgradeSession = 0;
+    });
+    open();
+    QCOMPARE(driver.times, 1);
+}
+
+// The preset dialog is the one modeless dialog: shown by its panel button and left open.
+void TestKeyFilter::openPresetDialog(const char *panelButton, const std::function<void(QWidget *)> &act)
+{
+    QTest::mouseClick(find<QPushButton>(panelButton), Qt::LeftButton);
+    auto *dialog = shownWindow<MCUPreset_Load_Save_Dlg>();
+    QVERIFY(dialog);
+    dialog->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    const CloseOnReturn closer{ dialog };
+    act(dialog);
+}
+
+// Opens one window of the editor the way the user does and runs `act` while it is in front.
+void TestKeyFilter::openWindow(const QString &name, const std::function<void(QWidget *)> &act)
+{
+    if (name == QLatin1String("main window")) {
+        act(window.get());
+    } else if (name == QLatin1String("preset recall dialog")) {
+        openPresetDialog("QB_Read_MCUPreset", act);
+    } else if (name == QLatin1String("preset store dialog")) {
+        openPresetDialog("QB_Write_MCUPreset", act);
+    } else if (name == QLatin1String("name dialog")) {
+        openPresetDialog("QB_Write_MCUPreset", [this, &act](QWidget *presets) {
+            runModal<SaveDlg>([presets] {
+                QTest::mouseClick(presets->findChild<QPushButton *>(QStringLiteral("QB_UserID2")),
+                                  Qt::LeftButton);
+            }, act);
+        });
+    } else if (name == QLatin1String("firmware dialog")) {
+        runModal<UpgradeDlg>([this] { triggerOption(QStringLiteral("固件更新")); }, act);
+    } else if (name == QLatin1String("progress window")) {
+        upgradeSession = 1;
+        runModal<UpgradeProcessDlg>([this] { window->showUpgradeProgress(); }, act);
+    } else if (name == QLatin1String("password dialog")) {
+        runModal<EncryPwd_Dlg>([this] { QTest::mouseClick(find<QPushButton>("QBtn_entry"), Qt::LeftButton); },
+                               act);
+    } else if (name == QLatin1String("power-on source dialog")) {
+        runModal<DefaultSourceDlg>([this] { triggerOption(QStringLiteral("开机默认音源")); }, act);
+    } else if (name == QLatin1String("About box")) {
+        runModal<AboutDlg>([this] { triggerOption(QStringLiteral("关于")); }, act);
+    } else if (name == QLatin1String("delay dialog")) {
+        runModal<NewDelayDlg>([this] { QTest::mouseClick(find<QPushButton>("QBtn_DelayDlg"), Qt::LeftButton); },
+                              act);
+    } else if (name == QLatin1String("advanced dialog")) {
+        runModal<AdvDlg>([this] { window->openAdvancedDialog(); }, act);
+    } else if (name == QLatin1String("loading overlay")) {
+        auto *overlay = shownWindow<LoadDisplayDlg>();
+        QVERIFY(!overlay);
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (auto *found = qobject_cast<LoadDisplayDlg *>(top))
+                overlay = found;
+        }
+        QVERIFY(overlay);
+        overlay->setMaxRange(10);
+        overlay->setPersent(1);
+        QVERIFY(overlay->isVisible());
+        act(overlay);
+        overlay->HideWidget();
+    } else {
+        QFAIL(qPrintable(name));
+    }
+}
+
+void TestKeyFilter::editorWindowsTakeNoDialogKeys_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("presses");
+    const QList<QPair<const char *, int>> keys{ { "Return", Qt::Key_Return },
+                                                { "keypad Enter", Qt::Key_Enter },
+                                                { "Escape", Qt::Key_Escape } };
+    // The name and password dialogs confirm on Return and keypad Enter by their own shortcuts.
+    const QStringList confirmByShortcut{ QStringLiteral("name dialog"), QStringLiteral("password dialog") };
+    for (const char *name : { "main window", "preset recall dialog", "preset store dialog",
+                              "name dialog", "firmware dialog", "progress window", "password dialog",
+                              "power-on source dialog", "About box", "loading overlay",
+                              "delay dialog", "advanced dialog" }) {
+        for (const auto &key : keys) {
+            if (key.second != Qt::Key_Escape && confirmByShortcut.contains(QLatin1String(name)))
+                continue;
+            QTest::addRow("%s, %s", name, key.first) << QString::fromLatin1(name) << key.second << 1;
+        }
+    }
+    QTest::newRow("preset recall dialog, Return twice")
+        << QStringLiteral("preset recall dialog") << int(Qt::Key_Return) << 2;
+    QTest::newRow("preset store dialog, Return twice")
+        << QStringLiteral("preset store dialog") << int(Qt::Key_Return) << 2;
+}
+
+// No window of the editor closes on Escape, and Return or keypad Enter presses none of its
+// buttons: the first preset button would recall preset 1, or ask for a name to store it under;
+// the firmware dialog's first button would open a file browser. The window stays, no other window
+// opens, and neither the model nor the processor changes.
+void TestKeyFilter::editorWindowsTakeNoDialogKeys()
+{
+    QFETCH(QString, name);
+    QFETCH(int, key);
+    QFETCH(int, presses);
+    // The progress window goes on to open a firmware connection, which needs no processor here.
+    const bool connected = name != QLatin1String("progress window");
+    if (connected)
+        startSession(false);
+    else
+        showWindow();
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArray model = modelBytes() + presetBytes();
+    const QByteArray device = connected ? processorBytes(*processor) : QByteArray();
+    if (connected)
+        processor->clearLog();
+
+    bool stayed = false;
+    QStringList strays;
+    QStringList defaults;
+    openWindow(name, [&](QWidget *shown) {
+        for (QPushButton *button : shown->findChildren<QPushButton *>()) {
+            if (button->autoDefault() || button->isDefault())
+                defaults << button->objectName();
+        }
+        StrayWindows others;
+        for (int i = 0; i < presses; ++i)
+            pressIn(shown, key);
+        others.closeStrays();
+        strays = others.seen;
+        stayed = shown->isVisible();
+    });
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(defaults, QStringList());
+    QVERIFY(stayed);
+    QCOMPARE(strays, QStringList());
+    if (connected) {
+        waitForIdleLink();
+        QCOMPARE(writes(*processor), 0);
+        QCOMPARE(processorBytes(*processor), device);
+    }
+    QCOMPARE(modelBytes() + presetBytes(), model);
+}
+
+// The name dialog opens on the name with all of it selected: what the user types replaces the
+// stored name, and Return stores it on the processor.
+void TestKeyFilter::nameDialogTakesTheTypedName()
+{
+    startSession(false);
+    bool typedIntoTheName = false;
+    openWindow(QStringLiteral("name dialog"), [&typedIntoTheName](QWidget *dialog) {
+        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("QEdit_Name"));
+        QVERIFY(edit->hasFocus());
+        QVERIFY(!edit->text().isEmpty());
+        QCOMPARE(edit->selectedText(), edit->text());
+        for (char c : QByteArray("Bass"))
+            QTest::keyClick(dialog->windowHandle(), c);
+        QCOMPARE(edit->text(), QStringLiteral("Bass"));
+        typedIntoTheName = true;
+        pressIn(dialog, Qt::Key_Return);
+        QTRY_VERIFY(!dialog->isVisible());
+    });
+    QVERIFY(typedIntoTheName);
+    waitForIdleLink();
+    const PresetImage stored = processor->preset(2);
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(stored.name), 5), QByteArray("Bass\0", 5));
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(userPresets[1].name), 5), QByteArray("Bass\0", 5));
+}
+
+void TestKeyFilter::pageKeysLeaveTheFieldAlone_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("key");
+    for (const char *field : { "band gain", "strip gain", "advanced attenuation" }) {
+        QTest::addRow("%s, PageUp", field) << QString::fromLatin1(field) << int(Qt::Key_PageUp);
+        QTest::addRow("%s, PageDown", field) << QString::fromLatin1(field) << int(Qt::Key_PageDown);
+    }
+}
+
+// A page key steps no value field: the number shown stays the model's, also once the focus has
+// left the field and it has read back its text.
+void TestKeyFilter::pageKeysLeaveTheFieldAlone()
+{
+    QFETCH(QString, field);
+    QFETCH(int, key);
+    startSession(false);
+    if (QTest::currentTestFailed())
+        return;
+    {
+        QMutexLocker locker(&commLock);
+        workingSystem.mainSourceDec = 10;
+    }
+    waitForIdleLink();
+    const QByteArray model = modelBytes();
+    processor->clearLog();
+
+    const auto pressAndLeave = [this, key](QWidget *window, NumSpin *spin, QWidget *next) {
+        focus(spin);
+        const QString shown = spin->text();
+        const int value = spin->value();
+        pressIn(window, key);
+        QCOMPARE(spin->text(), shown);
+        QCOMPARE(spin->value(), value);
+        focus(next);
+        QCOMPARE(spin->text(), shown);
+    };
+    if (field == QLatin1String("advanced attenuation")) {
+        openWindow(QStringLiteral("advanced dialog"), [&pressAndLeave](QWidget *dialog) {
+            pressAndLeave(dialog, dialog->findChild<NumSpin *>(QStringLiteral("QSpin_MainSourceDec")),
+                          dialog->findChild<NumSpin *>(QStringLiteral("QSpin_noise")));
+        });
+    } else {
+        NumSpin *spin = field == QLatin1String("band gain") ? column(3)->focusFields(false)[2]
+                                                            : strip(0)->focusFields(false).first();
+        pressAndLeave(window.get(), spin, masterField());
+    }
+    if (QTest::currentTestFailed())
+        return;
+    waitForIdleLink();
+    QCOMPARE(modelBytes(), model);
+    QCOMPARE(writes(*processor), 0);
+}
+
+void TestKeyFilter::dialogsShowTheTabFocus_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("clicked");
+    QTest::newRow("firmware dialog") << QStringLiteral("firmware dialog") << QStringLiteral("m_EHexFile");
+    QTest::newRow("delay dialog") << QStringLiteral("delay dialog") << QStringLiteral("value field");
+    QTest::newRow("power-on source dialog") << QStringLiteral("power-on source dialog") << QString();
+}
+
+// Every dialog frames what Tab reached, as the main window does, so that Space presses only a
+// button the user sees; a click takes the frame away again. Where Tab finds no other stop, the
+// frame shows the one that keeps the focus.
+void TestKeyFilter::dialogsShowTheTabFocus()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, clicked);
+    startSession(false);
+    if (QTest::currentTestFailed())
+        return;
+    int framed = 0;
+    openWindow(name, [&](QWidget *dialog) {
+        for (int i = 0; i < 3; ++i) {
+            pressIn(dialog, Qt::Key_Tab);
+            QWidget *focused = QApplication::focusWidget();
+            QVERIFY(focused);
+            QCOMPARE(focused->window(), dialog);
+            if (qobject_cast<NumSpin *>(focused->parentWidget()) || qobject_cast<NumSpin *>(focused))
+                continue; // a value field shows its own focus
+            QWidget *frame = frameIn(dialog);
+            QVERIFY2(frame && frame->isVisible(), qPrintable(focused->objectName()));
+            const QRect area(focused->mapTo(dialog, QPoint()), focused->size());
+            QVERIFY(frame->geometry().contains(area));
+            if (framed++ == 0)
+                QVERIFY(dialog->grab().save(outputPath(name + QStringLiteral("-tab-focus.png"))));
+        }
+        if (clicked.isEmpty())
+            return;
+        QWidget *target = clicked == QLatin1String("value field") ? dialog->findChild<NumSpin *>()
+                                                                  : dialog->findChild<QWidget *>(clicked);
+        QVERIFY(target);
+        QTest::mouseClick(target, Qt::LeftButton);
+        QVERIFY(target->hasFocus());
+        QVERIFY(!frameIn(dialog) || !frameIn(dialog)->isVisible());
+    });
+    QVERIFY(framed > 0);
+}
+
+// The toolkit hands the focus on, with the Tab reason, when the focused widget goes away: a
+// speaker-position click that selects another channel takes the focus from a band field. No Tab
+// was pressed, so no frame appears.
+void TestKeyFilter::focusPassedOnShowsNoFrame()
+{
+    startSession(false);
+    if (QTest::currentTestFailed())
+        return;
+    QWidget *frame = frameIn(window.get());
+    QVERIFY(frame);
+    const auto buttons = window->findChildren<myPushButton *>(QRegularExpression(QStringLiteral("^QBtn_CHDelay_")));
+    int clicks = 0;
+    for (myPushButton *button : buttons) {
+        if (!isShownInWindow(button) || !button->isEnabled())
+            continue;
+        focus(column(3)->focusFields(false)[0]);
+        QTest::mouseClick(button, Qt::LeftButton);
+        ++clicks;
+        QVERIFY2(!frame->isVisible(), qPrintable(button->objectName() + QLatin1Char(' ')
+                                                 + focusOwnerName(QApplication::focusWidget())));
+    }
+    QVERIFY(clicks > 0);
+}
+
+// The crossover panel is walked by Tab as it is seen: the high-pass column, slope above type,
+// then the low-pass column.
+void TestKeyFilter::crossoverTabsInTheOrderSeen()
 {
     showWindow();
-    upgradeSession = 1;
-    bool stayedOpen = false;
-    BoxRecorder boxes;
-    WhenShown<UpgradeProcessDlg> driver([&stayedOpen](UpgradeProcessDlg *dialog) {
-        const CloseOnReturn closer{ dialog };
-        QTest::keyClick(dialog, Qt::Key_Escape);
-        stayedOpen = dialog->isVisible();
-    });
-    window->showUpgradeProgress();
-    QCOMPARE(driver.times, 1);
-    QVERIFY(stayedOpen);
-    QCOMPARE(boxes.texts(), QStringList{ QStringLiteral("固件更新中，禁止关闭进度窗口···") });
+    focus(find<NumSpin>("QSP_Hi_Freq"));
+    QStringList order;
+    for (int i = 0; i < 4; ++i) {
+        press(Qt::Key_Tab);
+        order << focusOwnerName(QApplication::focusWidget());
+    }
+    QCOMPARE(order, (QStringList{ QStringLiteral("QComBox_HiOct"), QStringLiteral("QComBox_HiType"),
+                                  QStringLiteral("QComBox_LoOct"), QStringLiteral("QComBox_LoType") }));
 }
 
 QTEST_MAIN(TestKeyFilter)

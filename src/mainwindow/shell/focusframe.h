@@ -1,6 +1,6 @@
 #pragma once
 
-// A frame around the widget that Tab gave the keyboard focus to in the main window. The theme
+// A frame around the widget that Tab gave the keyboard focus to in a window of the editor. The theme
 // draws no focus rectangle and the picture buttons, combo boxes and radio buttons show none of
 // their own, so without it the focus would be nowhere to be seen; the value fields show theirs.
 // The frame lies over the window and lets every click through.

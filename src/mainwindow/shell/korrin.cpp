@@ -26,6 +26,7 @@
 #include "model/conversions.h"
 #include "model/devicemodel.h"
 #include "model/linkrule.h"
+#include "widgets/defaultbuttons.h"
 #include "widgets/numspin.h"
 #include "widgets/pixmapslider.h"
 #include "widgets/qmsgbox.h"
@@ -34,14 +35,17 @@
 #include <QCloseEvent>
 #include <QColor>
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QMutexLocker>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -59,6 +63,13 @@ constexpr int lockedAnswerMs = 2000;
 bool isDialogKey(int key)
 {
     return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
+}
+
+// A file dialog, the toolkit's standard message box, a menu or a combo box's list.
+bool isToolkitWindow(const QWidget *window)
+{
+    return window->windowType() == Qt::Popup || qobject_cast<const QFileDialog *>(window)
+           || qobject_cast<const QMessageBox *>(window);
 }
 
 void setWhiteTextFace(myPushButton *button, const QString &normal, const QString &hover,
@@ -108,7 +119,8 @@ Korrin::Korrin(QWidget *parent)
       lastQField(0),
       backgroundLanguage(-1),
       fadeOut(nullptr),
-      sessionShutDown(false)
+      sessionShutDown(false),
+      movingByTab(false)
 {
     setupMainWindow();
     refreshFromModel(false);
@@ -159,7 +171,7 @@ void Korrin::setupMainWindow()
 
     createPanels();
     buildPanelTable();
-    disableAutoDefaultButtons();
+    clearDefaultButtons(this);
     buildFocusLists();
     scaleAndCentre();
     setupConnection();
@@ -311,13 +323,6 @@ void Korrin::loadButtonPixmaps()
 
 // A QDialog makes every push button inside it an auto-default one, which a Return press on the
 // focused button would click; nothing on this window is meant to act on Return.
-void Korrin::disableAutoDefaultButtons()
-{
-    const auto buttons = findChildren<QPushButton *>();
-    for (QPushButton *button : buttons)
-        button->setAutoDefault(false);
-}
-
 void Korrin::buildFocusLists()
 {
     focusList = panels.focusFields(geqMode);
@@ -840,15 +845,35 @@ QList<Field *> Korrin::reachableFields(const QList<Field *> &fields) const
     return reachable;
 }
 
+// Every window of the editor frames the widget that Tab gave the focus to; its frame is made
+// the first time it is needed and goes with the window.
 void Korrin::followFocus(QObject *watched, QFocusEvent *event)
 {
     auto *widget = qobject_cast<QWidget *>(watched);
-    if (!widget || widget->window() != this || !focusFrame)
+    if (!widget || widget->isWindow() || isToolkitWindow(widget->window()) || !focusFrame)
+        return;
+    Qt::FocusReason reason = event->reason();
+    // The toolkit gives the Tab reason also to the widget that takes over the focus from one
+    // disabled or hidden, which the user never tabbed to.
+    if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && !movingByTab)
+        reason = Qt::OtherFocusReason;
+    FocusFrame *frame = frameOf(widget->window(), event->gotFocus() && movingByTab);
+    if (!frame)
         return;
     if (event->gotFocus())
-        focusFrame->followFocusIn(widget, event->reason());
+        frame->followFocusIn(widget, reason);
     else
-        focusFrame->followFocusOut(widget, event->reason());
+        frame->followFocusOut(widget, reason);
+}
+
+FocusFrame *Korrin::frameOf(QWidget *window, bool create)
+{
+    if (window == this)
+        return focusFrame;
+    auto *frame = window->findChild<FocusFrame *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!frame && create)
+        frame = new FocusFrame(window);
+    return frame;
 }
 
 // The window's own focus child, also while a dialog is in front: it gets the focus back when the
@@ -860,27 +885,33 @@ void Korrin::releaseCoveredFocus()
         focused->clearFocus();
 }
 
-// The window in front takes the key: a modal dialog before the mixer panel behind it. Return,
-// Enter and Escape are kept from this window, its panels and the delay and advanced dialogs,
-// none of which closes on Escape or presses a button on Return; file dialogs, menus, message
-// boxes and the other dialogs handle them as the toolkit does.
+// The window in front takes the key: a modal dialog before the mixer panel behind it. No window
+// of the editor closes on Escape or presses a button on Return or Enter: the main window and its
+// panels, the delay and advanced dialogs (after their own walks), the loading overlay and every
+// other dialog keep them from the toolkit. The message box keeps its Return and keypad Enter,
+// which are shortcuts and so matched before the key press arrives here, and its Escape, which
+// declines; the toolkit's own windows answer every key as the toolkit makes them.
 bool Korrin::handleKeyPress(QWidget *front, QKeyEvent *event)
 {
+    if (isToolkitWindow(front))
+        return false;
     if (front == this)
         return handleMainWindowKey(event);
+    if (moveTabFocus(front, event))
+        return true;
+    if (qobject_cast<QMsgBox *>(front))
+        return false;
+    const int key = event->key();
     if (delayDialog && front == delayDialog)
-        return delayDialog->KeyNavigate(event);
+        return delayDialog->KeyNavigate(event) || isDialogKey(key);
     if (advancedDialog && front == advancedDialog)
-        return advancedDialog->HandleKeyPress(event) || isDialogKey(event->key());
-    // The loading overlay is a panel of this window that lies over it while a transfer runs.
-    if (front == loadingOverlay)
-        return isDialogKey(event->key());
-    return false;
+        return advancedDialog->HandleKeyPress(event) || isDialogKey(key);
+    return isDialogKey(key);
 }
 
 bool Korrin::handleMainWindowKey(QKeyEvent *event)
 {
-    if (moveTabFocus(event))
+    if (moveTabFocus(this, event))
         return true;
     if (handleNavigationKey(event, focusList))
         return true;
@@ -901,8 +932,9 @@ bool Korrin::handleMainWindowKey(QKeyEvent *event)
 }
 
 // Tab and Backtab as the toolkit moves them, past everything the user does not see: under the
-// lock cover and the mixer panel, and a mixer row greyed out for the chosen source.
-bool Korrin::moveTabFocus(QKeyEvent *event)
+// lock cover and the mixer panel, and a mixer row greyed out for the chosen source. Only these
+// moves show the focus frame.
+bool Korrin::moveTabFocus(QWidget *window, QKeyEvent *event)
 {
     if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
         return false;
@@ -910,8 +942,14 @@ bool Korrin::moveTabFocus(QKeyEvent *event)
     if (key != Qt::Key_Tab && key != Qt::Key_Backtab)
         return false;
     const bool forward = key == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier);
-    if (QWidget *next = nextShownTabStop(this, forward))
-        next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    const Qt::FocusReason reason = forward ? Qt::TabFocusReason : Qt::BacktabFocusReason;
+    const QScopedValueRollback<bool> byTab(movingByTab, true);
+    if (QWidget *next = nextShownTabStop(window, forward)) {
+        next->setFocus(reason);
+    } else if (QWidget *only = window->focusWidget(); only && only->hasFocus()) {
+        // The one stop of the window keeps the focus, and Tab shows where it is.
+        frameOf(window, true)->followFocusIn(only, reason);
+    }
     return true;
 }
 

@@ -121,13 +121,12 @@ private:
     void configureGraph();
     void startFadeOut();
     void shutDownSession();
-    void disableAutoDefaultButtons();
     // `front`: the window the key was sent to.
     bool handleKeyPress(QWidget *front, QKeyEvent *event);
     bool handleMainWindowKey(QKeyEvent *event);
     bool handleNavigationKey(QKeyEvent *event, const QList<NumSpin *> &list);
     void moveFocusAlong(const QList<NumSpin *> &list, int from, FocusWalk::Move move);
-    bool moveTabFocus(QKeyEvent *event);
+    bool moveTabFocus(QWidget *window, QKeyEvent *event);
     bool wheelStepFocused(QWheelEvent *event);
     // Keys and the wheel reach only what the user sees: nothing under the lock cover or the mixer
     // panel, nothing outside the part of a form a panel shows, no disabled field.
@@ -137,6 +136,7 @@ private:
     // A cover that comes over the focused widget takes the keyboard from it.
     void releaseCoveredFocus();
     void followFocus(QObject *watched, QFocusEvent *event);
+    FocusFrame *frameOf(QWidget *window, bool create);
     // The answer to a command under the lock cover; true while the data are locked.
     bool refuseWhileLocked();
     void askAboutLoadedValues();
@@ -181,4 +181,6 @@ private:
     int backgroundLanguage;
     QPropertyAnimation *fadeOut;
     bool sessionShutDown;
+    // Set while a Tab or Backtab key press moves the focus.
+    bool movingByTab;
 };
