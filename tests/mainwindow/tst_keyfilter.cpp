@@ -1,9 +1,10 @@
-// The main window as the application-wide key filter, installed as the program installs it: under
-// the data lock no key reaches the covered tuning and no command there changes the model or the
-// simulated processor; the window in front takes the keys (a modal dialog before the mixer panel,
-// the mixer before the fields it covers, nothing for a greyed mixer row); file dialogs, menus and
-// message boxes keep Return and Escape; the firmware progress window refuses Escape during a
-// transfer.
+// The main window as the application-wide key filter, installed as the program installs it, with
+// the keys sent to the platform windows as the window system sends them: under the data lock no
+// key reaches the covered tuning and no command there changes the model or the simulated
+// processor; the window in front takes the keys (a modal dialog before the mixer panel, the mixer
+// before the fields it covers, nothing for a greyed mixer row); no window of the editor closes on
+// Escape or presses a button on Return or Enter, while file dialogs, menus and message boxes keep
+// them; page keys step no value field; every window frames what Tab reached.
 
 #include "delay/newdelaydlg.h"
 #include "dialogs/aboutdlg.h"
