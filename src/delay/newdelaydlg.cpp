@@ -4,11 +4,11 @@
 
 #include "delay/singledelayform.h"
 #include "model/devicemodel.h"
+#include "widgets/defaultbuttons.h"
 #include "widgets/mypushbutton.h"
 #include "widgets/numspin.h"
 #include "widgets/qmsgbox.h"
 #include "widgets/theme.h"
-#include "widgets/defaultbuttons.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

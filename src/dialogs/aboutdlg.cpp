@@ -3,8 +3,8 @@
 #include "widgets/topbanddrag.h"
 
 #include "model/devicemodel.h"
-#include "widgets/theme.h"
 #include "widgets/defaultbuttons.h"
+#include "widgets/theme.h"
 
 #include <QMouseEvent>
 #include <QMutexLocker>

@@ -3,9 +3,9 @@
 
 #include "model/devicemodel.h"
 #include "model/linkrule.h"
+#include "widgets/defaultbuttons.h"
 #include "widgets/numspin.h"
 #include "widgets/theme.h"
-#include "widgets/defaultbuttons.h"
 
 #include <QKeyEvent>
 #include <QMutexLocker>

@@ -5,9 +5,9 @@
 #include "model/conversions.h"
 #include "model/devicemodel.h"
 #include "model/tables.h"
+#include "widgets/defaultbuttons.h"
 #include "widgets/qmsgbox.h"
 #include "widgets/theme.h"
-#include "widgets/defaultbuttons.h"
 
 #include <QKeySequence>
 #include <QMutexLocker>

@@ -3,8 +3,8 @@
 
 #include "model/devicemodel.h"
 #include "widgets/compositor.h"
-#include "widgets/theme.h"
 #include "widgets/defaultbuttons.h"
+#include "widgets/theme.h"
 
 #include <QPainter>
 #include <QPropertyAnimation>

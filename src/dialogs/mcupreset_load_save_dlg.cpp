@@ -5,10 +5,10 @@
 #include "link/transportstate.h"
 #include "model/conversions.h"
 #include "model/devicemodel.h"
+#include "widgets/defaultbuttons.h"
 #include "widgets/mypushbutton.h"
 #include "widgets/qmsgbox.h"
 #include "widgets/theme.h"
-#include "widgets/defaultbuttons.h"
 
 #include <QColor>
 #include <QMouseEvent>

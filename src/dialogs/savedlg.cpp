@@ -4,9 +4,9 @@
 
 #include "model/conversions.h"
 #include "model/devicemodel.h"
+#include "widgets/defaultbuttons.h"
 #include "widgets/qmsgbox.h"
 #include "widgets/theme.h"
-#include "widgets/defaultbuttons.h"
 
 #include <QKeySequence>
 #include <QMouseEvent>

@@ -6,10 +6,10 @@
 #include "link/upgradestate.h"
 #include "model/conversions.h"
 #include "model/devicemodel.h"
+#include "widgets/defaultbuttons.h"
 #include "widgets/mainwindowseam.h"
 #include "widgets/qmsgbox.h"
 #include "widgets/theme.h"
-#include "widgets/defaultbuttons.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

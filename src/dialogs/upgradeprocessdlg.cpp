@@ -4,10 +4,10 @@
 #include "link/upgradestate.h"
 #include "model/devicemodel.h"
 #include "widgets/compositor.h"
+#include "widgets/defaultbuttons.h"
 #include "widgets/qmsgbox.h"
 #include "widgets/theme.h"
 #include "widgets/topbanddrag.h"
-#include "widgets/defaultbuttons.h"
 
 #include <QCloseEvent>
 #include <QMouseEvent>

@@ -4,8 +4,8 @@
 
 #include "model/conversions.h"
 #include "model/devicemodel.h"
-#include "widgets/theme.h"
 #include "widgets/defaultbuttons.h"
+#include "widgets/theme.h"
 
 #include <QKeySequence>
 #include <QMouseEvent>
