@@ -71,6 +71,14 @@ bool isIdentificationRequest(const QByteArray &frame)
            && header.channel == SystemIdentification;
 }
 
+// Counts one answered frame off `framesLeft`; true when that frame was the one counted to.
+bool countDown(int &framesLeft)
+{
+    if (framesLeft == 0)
+        return false;
+    return --framesLeft == 0;
+}
+
 bool isUserPresetGroup(int group)
 {
     return group >= 1 && group <= userPresetCount;
@@ -161,14 +169,28 @@ void DataCommunication::StopCommunication()
 
 void DataCommunication::undoUnfinishedWork()
 {
-    if (!presetStoreEnd.isEmpty() && frameQueue.contains(presetStoreEnd))
+    if (presetStoreFramesLeft > 0)
         unfinishedPresetStore = presetStoreGroup;
-    presetStoreEnd.clear();
+    presetStoreFramesLeft = 0;
+    factoryResetFramesLeft = 0;
     if (beforeReadOut) {
         beforeReadOut->restore();
         beforeReadOut.reset();
         readOutUndone = true;
     }
+    readOutFramesLeft = 0;
+}
+
+void DataCommunication::takeAnsweredFrame()
+{
+    popFrameQueue();
+    if (countDown(factoryResetFramesLeft) && beforeReadOut)
+        beforeReadOut->becomeFactoryDefaults();
+    if (countDown(presetStoreFramesLeft))
+        presetStoreGroup = 0;
+    // The model is the processor's now, whole.
+    if (countDown(readOutFramesLeft))
+        beforeReadOut.reset();
 }
 
 void DataCommunication::reportClosed()
@@ -398,7 +420,7 @@ DataCommunication::Answer DataCommunication::CheckAnswer()
         // Only a matching identification queues the read-out; after any other answer the queue
         // would stay empty and the connection would wait for ever.
         RejectIdentification();
-        popFrameQueue();
+        takeAnsweredFrame();
         ResetAssembler();
         return Answer::Accepted;
     }
@@ -409,15 +431,15 @@ DataCommunication::Answer DataCommunication::CheckAnswer()
         switch (responseHeader.dataClass) {
         case ClassOutputChannel:
             ParseOutputChannel();
-            popFrameQueue();
+            takeAnsweredFrame();
             break;
         case ClassSystem:
             ParseSystem();
-            popFrameQueue();
+            takeAnsweredFrame();
             break;
         case ClassInputChannel:
             ParseInputChannel();
-            popFrameQueue();
+            takeAnsweredFrame();
             break;
         default:
             // Resending the request would get the same answer for ever.
@@ -426,7 +448,7 @@ DataCommunication::Answer DataCommunication::CheckAnswer()
         }
         break;
     case StatusAcknowledged:
-        popFrameQueue();
+        takeAnsweredFrame();
         break;
     default:
         // Refused, or a status the processor never sends: the request stays at the head and the
@@ -474,8 +496,7 @@ void DataCommunication::ParseOutputChannel()
     std::memcpy(recordBytes(workingImage.outputs[channel]), payload, size_t(length));
     deviceMirror.outputs[channel] = workingImage.outputs[channel];
     if (channel == outputChannelCount - 1) {
-        // The last request of a read-out: the model is the processor's now, whole.
-        beforeReadOut.reset();
+        ++finishedReadOuts;
         emit reDataOver();
     }
 }
@@ -589,11 +610,21 @@ void DataCommunication::SendOutputEnable(bool on)
     SendWriteRequest(ClassSystem, SystemGateMaster, 0, 0, false, requestCount);
 }
 
-void DataCommunication::queueReadOut()
+void DataCommunication::keepModelBeforeRead()
 {
-    // A read-out queued while another runs still undoes to the model before the first.
+    // A read queued while another runs still undoes to the model before the first.
     if (!beforeReadOut)
         beforeReadOut = std::make_unique<ReadOutSnapshot>(ReadOutSnapshot::take());
+}
+
+void DataCommunication::modelReadQueued()
+{
+    readOutFramesLeft = frameQueue.size();
+}
+
+void DataCommunication::queueReadOut()
+{
+    keepModelBeforeRead();
     requestCount = 0;
     for (int id : systemRecordIds)
         SendReadRequest(ClassSystem, id, 0, workingGroup, nextProgress());
@@ -601,6 +632,7 @@ void DataCommunication::queueReadOut()
         SendReadRequest(ClassSystem, SystemSceneName, 0, group, nextProgress());
     for (int channel = 0; channel < outputChannelCount; ++channel)
         SendReadRequest(ClassOutputChannel, channel, WholeChannel, workingGroup, nextProgress());
+    modelReadQueued();
 }
 
 void DataCommunication::queueUnmute()
@@ -664,6 +696,7 @@ void DataCommunication::SendSYSID(int mID)
         SendWriteRequest(ClassSystem, mID, 0, workingGroup, false, 0);
         if (mID != SystemFactoryReset)
             return;
+        factoryResetFramesLeft = frameQueue.size();
         // The reset changes everything the windows show: they are to show what the processor
         // holds then, read out as after connecting.
         queueReadOut();
@@ -758,7 +791,7 @@ void DataCommunication::DownMCUPreset()
         for (int channel = 0; channel < outputChannelCount; ++channel)
             SendWriteRequest(ClassOutputChannel, channel, 0, group, true, nextProgress());
         if (frameQueue.size() > queuedBefore) {
-            presetStoreEnd = frameQueue.last();
+            presetStoreFramesLeft = frameQueue.size();
             presetStoreGroup = group;
         }
     }
@@ -776,9 +809,13 @@ void DataCommunication::UpMCUPreset()
         requestCount = 0;
         if (group != 0)
             SendOutputEnable(false);
+        // Cut off, the recall leaves the model as it was before, as a cut read-out does: channels
+        // of two scenes would otherwise pass for one, on the screen and in a scene file.
+        keepModelBeforeRead();
         // By record, not whole-channel: the answers become the working scene's channels.
         for (int channel = 0; channel < outputChannelCount; ++channel)
             SendReadRequest(ClassOutputChannel, channel, 0, group, nextProgress());
+        modelReadQueued();
         if (group != 0) {
             SendWriteRequest(ClassSystem, SystemSceneName, 0, workingGroup, false, nextProgress());
             queueUnmute();

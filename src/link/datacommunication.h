@@ -28,11 +28,16 @@ public:
 
     // Empties the queues and lets the thread leave run() after the transaction under way; the
     // worker then starts no more transactions and its command slots queue nothing. Does not wait.
-    // A full read-out that has not finished is undone: the model goes back to what it held before
-    // the read-out began.
+    // A full read-out or a device preset recall that has not finished is undone: the model goes
+    // back to what it held before it began, or to the defaults once the processor has taken a
+    // factory reset.
     void StopCommunication();
-    // After StopCommunication: a full read-out was cut off and the model put back.
+    // After StopCommunication: a full read-out or a device preset recall was cut off and the
+    // model put back.
     bool ReadOutUndone() const { return readOutUndone; }
+    // How many times the working scene's last channel has been read (each reDataOver). Once the
+    // worker is stopped, no more follow; the main window compares it with the news it has had.
+    int FinishedReadOuts() const { return finishedReadOuts.load(); }
     // After StopCommunication: the device preset (1..6) whose store was cut off before the
     // processor had taken all of it; 0 when no store was under way.
     int UnfinishedPresetStore() const { return unfinishedPresetStore; }
@@ -117,6 +122,12 @@ private:
 
     // These expect commLock to be held by the caller.
     void queueReadOut();
+    // The model is about to be read from the processor: what it holds now is kept until the last
+    // read, queued after this, has been answered (modelReadQueued).
+    void keepModelBeforeRead();
+    void modelReadQueued();
+    // The head request has been answered: it leaves the queue, and the work it ends is over.
+    void takeAnsweredFrame();
     bool consumePresetEdited();
     void queueUnmute();
     int nextProgress() { return ++requestCount; }
@@ -151,13 +162,22 @@ private:
     // The identification matched and the read-out is queued; the change detection may run
     // (commLock).
     bool identified = false;
-    // The model before the full read-out under way, until its last channel has arrived (commLock).
+    // The queue lets frames go only when answered, and in order: work whose last frame is the
+    // n-th queued is over once n frames have been answered. These count down to that frame
+    // (commLock); 0 when no such work is under way. A later frame with the same bytes is no part
+    // of it.
+    //
+    // The model before the read-out or recall under way, until its last channel has been read.
     std::unique_ptr<ReadOutSnapshot> beforeReadOut;
-    // The last frame of the device preset store under way, and the preset it stores (commLock).
-    // The queue lets frames go only when answered, and in order: while this one is queued, the
-    // processor has not taken the whole preset.
-    QByteArray presetStoreEnd;
+    int readOutFramesLeft = 0;
+    // The device preset store under way and the preset it stores: until its last channel has been
+    // answered, the processor does not hold the whole preset.
+    int presetStoreFramesLeft = 0;
     int presetStoreGroup = 0;
+    // The factory reset on its way: once answered, the processor no longer holds what the model
+    // held before it.
+    int factoryResetFramesLeft = 0;
+    std::atomic<int> finishedReadOuts { 0 };
     // What StopCommunication found (GUI thread).
     bool readOutUndone = false;
     int unfinishedPresetStore = 0;

@@ -23,3 +23,11 @@ void ReadOutSnapshot::restore() const
     workingSystem = workingBlock;
     systemMirror = mirrorBlock;
 }
+
+void ReadOutSnapshot::becomeFactoryDefaults()
+{
+    working = defaultImage;
+    mirror = defaultImage;
+    workingBlock = defaultSystemBlock();
+    mirrorBlock = workingBlock;
+}

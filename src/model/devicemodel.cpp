@@ -145,6 +145,14 @@ void setDefaultChannelTypes()
     std::memcpy(workingSystem.channelTypes, defaultChannelTypes, sizeof defaultChannelTypes);
 }
 
+SystemBlock defaultSystemBlock()
+{
+    SystemBlock block;
+    setSystemDefaults(block);
+    std::memcpy(block.channelTypes, defaultChannelTypes, sizeof defaultChannelTypes);
+    return block;
+}
+
 void setDefaultCrossover(int channel)
 {
     if (validChannel(channel))

@@ -125,6 +125,9 @@ constexpr char settingsKeyName[] = "Name";
 
 void resetDeviceModel();
 void setDefaultChannelTypes();
+// The system block that resetDeviceModel gives workingSystem: its defaults and the default
+// channel types.
+SystemBlock defaultSystemBlock();
 void setDefaultCrossover(int channel);
 void setDefaultMix(int channel);
 // The same defaults for any channel record, by channel type; a type outside 0..31 changes nothing.

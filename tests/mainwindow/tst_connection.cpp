@@ -5,6 +5,7 @@
 #include "dialogs/aboutdlg.h"
 #include "dialogs/loaddisplaydlg.h"
 #include "mainwindow/channel/ch_outroute.h"
+#include "mainwindow/menus/optionsmenubtn.h"
 #include "mainwindow/shell/korrin.h"
 #include "model/conversions.h"
 #include "model/devicemodel.h"
@@ -28,16 +29,21 @@
 #include "link/upgradestate.h"
 #include "simulator/simulatedhidbackend.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
 #include <QMutexLocker>
 #include <QPainter>
 #include <QPointer>
 #include <QPropertyAnimation>
+#include <QThread>
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -146,6 +152,9 @@ private slots:
     void reconnectWaitsForTheLeavingWorker();
     void exitWithALiveConnectionJoinsTheWorker();
     void readOutCutOffLeavesTheModelAsItWas();
+    void factoryResetCutOff_data();
+    void factoryResetCutOff();
+    void readOutEndingAtTheStopIsShown();
 
 private:
     Korrin &window() { return *mainWindow; }
@@ -911,9 +920,150 @@ void TestConnection::readOutCutOffLeavesTheModelAsItWas()
     backend->plug(processorPath);
     QTRY_COMPARE(sceneLabel()->text(), QStringLiteral("当前音效：Rock"));
     QTRY_VERIFY(overlay()->isHidden());
+    {
+        QMutexLocker locker(&commLock);
+        QCOMPARE(workingImage.outputs[15].gain, quint16(315));
+        QCOMPARE(workingSystem.masterVolume[0], quint8(20));
+        // An edit after the read-out.
+        workingImage.outputs[3].gain = 250;
+    }
+
+    // The copy went with the read-out's end: a later cut puts nothing back, neither the values
+    // from before the connection nor under the edit.
+    backend->unplug(processorPath);
+    QTRY_COMPARE(recorder.boxes.size(), 2);
+    QCOMPARE(recorder.boxes[1].text, QStringLiteral("USB连接已断开！"));
     QMutexLocker locker(&commLock);
     QCOMPARE(workingImage.outputs[15].gain, quint16(315));
+    QCOMPARE(workingImage.outputs[3].gain, quint16(250));
     QCOMPARE(workingSystem.masterVolume[0], quint8(20));
+    QCOMPARE(stringFromFixedBytes(workingImage.name, sceneNameSize), QStringLiteral("Rock"));
+}
+
+namespace {
+
+void compareStripsWithTheModel(Korrin &window)
+{
+    const PresetImage working = modelNow().working;
+    const auto strips = window.findChildren<CH_OutRoute *>();
+    QCOMPARE(strips.size(), outputChannelCount);
+    for (CH_OutRoute *strip : strips) {
+        auto *gain = strip->findChild<NumSpin *>(QStringLiteral("QSpin_CH_Gain"));
+        QCOMPARE(gain->value(), int(working.outputs[strip->outputChannel()].gain));
+    }
+}
+
+} // namespace
+
+void TestConnection::factoryResetCutOff_data()
+{
+    QTest::addColumn<bool>("resetAnswered");
+    QTest::newRow("the read-out after the reset cut") << true;
+    QTest::newRow("the reset itself unanswered") << false;
+}
+
+// Once the processor has acknowledged the factory reset it no longer holds the tuning from before:
+// a cut in the read-out that follows leaves the model at the defaults, not at that tuning, and the
+// strips show them. A reset cut off before its answer is not known to have been taken.
+void TestConnection::factoryResetCutOff()
+{
+    QFETCH(bool, resetAnswered);
+    PresetImage tuned = processor->scene();
+    for (int ch = 0; ch < outputChannelCount; ++ch)
+        tuned.outputs[ch].gain = quint16(300 + ch);
+    writeFixedName(tuned.name, 14, QStringLiteral("Tuned"));
+    processor->setScene(tuned);
+    SystemBlock tunedSystem = processor->system();
+    tunedSystem.masterVolume[0] = 20;
+    tunedSystem.noiseGate = 30;
+    processor->setSystem(tunedSystem);
+    connectAndReadOut();
+    const ModelState before = modelNow();
+    QCOMPARE(before.working.outputs[15].gain, quint16(315));
+    QVERIFY(defaultImage.outputs[15].gain != 315);
+
+    backend->unplugOnRequest(processorPath, [resetAnswered](const LoggedRequest &request) {
+        if (!resetAnswered)
+            return request.dataClass == ClassSystem && request.channel == SystemFactoryReset;
+        return request.direction == DirectionRead && request.dataClass == ClassOutputChannel
+               && request.channel == 5;
+    });
+    BoxRecorder recorder;
+    auto *options = mainWindow->findChild<OptionsMenuBtn *>(QStringLiteral("QB_Option_Menu"));
+    options->findChild<QMenu *>()->actions().at(3)->trigger();
+    QTRY_COMPARE(recorder.boxes.size(), 2);
+    QCOMPARE(recorder.texts(), (QStringList{ QStringLiteral("是否恢复出厂设置？"),
+                                             QStringLiteral("USB连接已断开！") }));
+    QVERIFY(!deviceConnected);
+    QVERIFY(overlay()->isHidden());
+
+    const ModelState after = modelNow();
+    if (resetAnswered) {
+        QCOMPARE(bytesOf(after.working), bytesOf(defaultImage));
+        QCOMPARE(bytesOf(after.mirror), bytesOf(defaultImage));
+        QCOMPARE(bytesOf(after.system), bytesOf(defaultSystemBlock()));
+        QCOMPARE(bytesOf(after.mirroredSystem), bytesOf(defaultSystemBlock()));
+    } else {
+        QCOMPARE(bytesOf(after.working), bytesOf(before.working));
+        QCOMPARE(bytesOf(after.mirror), bytesOf(before.mirror));
+        QCOMPARE(bytesOf(after.system), bytesOf(before.system));
+        QCOMPARE(bytesOf(after.mirroredSystem), bytesOf(before.mirroredSystem));
+    }
+    // The reset is not known to clear the stored presets; their names stay as they were read.
+    QCOMPARE(bytesOf(after.presets), bytesOf(before.presets));
+    compareStripsWithTheModel(window());
+}
+
+// The read-out's last answer has been taken in the worker, and the connection ends before the
+// window has had the news. The window ends showing what the model holds, the read-out, also when
+// the news only comes after a next connection has begun, which drops it as the old worker's.
+void TestConnection::readOutEndingAtTheStopIsShown()
+{
+    PresetImage onDevice = processor->scene();
+    for (int ch = 0; ch < outputChannelCount; ++ch)
+        onDevice.outputs[ch].gain = quint16(300 + ch);
+    processor->setScene(onDevice);
+    {
+        QMutexLocker locker(&commLock);
+        for (int ch = 0; ch < outputChannelCount; ++ch)
+            workingImage.outputs[ch].gain = quint16(100 + ch);
+        deviceMirror = workingImage;
+    }
+    mainWindow->refreshFromModel(false);
+
+    // Held at the pause after the last channel's answer, which has then been parsed.
+    clock->holdWhen([this] {
+        const RequestLog log = processor->requestLog();
+        return std::any_of(log.begin(), log.end(), [](const LoggedRequest &request) {
+            return request.direction == DirectionRead && request.dataClass == ClassOutputChannel
+                   && request.channel == outputChannelCount - 1;
+        });
+    });
+    QMetaObject::invokeMethod(mainWindow.get(), "SLOT_AutoConnectUSB");
+    const QPointer<DataCommunication> first = mainWindow->currentWorker();
+    QVERIFY(first);
+    // Waited for outside the event loop, which would hand the window the news.
+    const QDeadlineTimer deadline(10000);
+    while (clock->waitingThreads() == 0 && !deadline.hasExpired())
+        QThread::yieldCurrentThread();
+    QVERIFY(clock->waitingThreads() > 0);
+    QCOMPARE(modelNow().working.outputs[15].gain, quint16(315));
+
+    // Ended quietly, as the firmware dialog ends a connection; the next one begins once the worker
+    // has left, and ends at the identification.
+    QMetaObject::invokeMethod(mainWindow.get(), "SLOT_USB_UnLink", Qt::DirectConnection, Q_ARG(bool, false));
+    clock->release();
+    QVERIFY(first->wait(10000));
+    processor->setIdentification("XYZDSP16-A1");
+    BoxRecorder recorder;
+    QMetaObject::invokeMethod(mainWindow.get(), "SLOT_AutoConnectUSB");
+    QVERIFY(mainWindow->currentWorker() != first);
+    QTRY_COMPARE(recorder.boxes.size(), 1);
+    QCOMPARE(recorder.boxes[0].text, QStringLiteral("USB连接已断开！"));
+    QVERIFY(workerLeft(mainWindow->currentWorker()));
+
+    QCOMPARE(modelNow().working.outputs[15].gain, quint16(315));
+    compareStripsWithTheModel(window());
 }
 
 QTEST_MAIN(TestConnection)

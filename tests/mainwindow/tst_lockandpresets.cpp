@@ -7,13 +7,18 @@
 #include "dialogs/loaddisplaydlg.h"
 #include "dialogs/mcupreset_load_save_dlg.h"
 #include "dialogs/savedlg.h"
+#include "files/jsonpresetfile.h"
+#include "mainwindow/channel/ch_outroute.h"
+#include "mainwindow/menus/presetfilebtn.h"
 #include "mainwindow/shell/korrin.h"
 #include "model/conversions.h"
 #include "model/devicemodel.h"
 #include "widgets/mypushbutton.h"
+#include "widgets/numspin.h"
 #include "widgets/qcustomprogressbar.h"
 #include "widgets/theme.h"
 #include "../dialogs/dialogtesttools.h"
+#include "filedialoganswer.h"
 #include "msgboxanswer.h"
 
 #include "link/deviceframe.h"
@@ -28,8 +33,10 @@
 #include <QMutexLocker>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -108,7 +115,10 @@ private slots:
     void clearingAsksAndLeavesACustomScene_data();
     void clearingAsksAndLeavesACustomScene();
     void presetsThroughTheTopBar();
+    void storeCutOffIsToldAsUnfinished_data();
     void storeCutOffIsToldAsUnfinished();
+    void fileCutOffAfterAFinishedStoreIsNoStore();
+    void recallCutOffLeavesTheModelAsItWas();
 
 private:
     myPushButton *button(const char *name) const;
@@ -116,6 +126,11 @@ private:
     QLabel *lockCover() const;
     void connectAndReadOut();
     void reconnect();
+    // Stores the scene as device preset `preset` under `name` through the top bar.
+    void storePreset(int preset, const QString &name);
+    // The worker has taken the answer to the last channel of the store of `preset`: it polls the
+    // status after it.
+    bool storeAnswered(int preset) const;
 
     ManualLinkClock *clock = nullptr;
     SimulatedHidBackend *backend = nullptr;
@@ -453,42 +468,69 @@ void TestLockAndPresets::presetsThroughTheTopBar()
 // The processor is pulled after it has taken six of the sixteen channels of a store: the user hears
 // that the preset was not stored whole. A store that has finished is not spoken of again when the
 // connection ends later.
+void TestLockAndPresets::storePreset(int preset, const QString &name)
+{
+    QTest::mouseClick(mainWindow->findChild<QPushButton *>(QStringLiteral("QB_Write_MCUPreset")),
+                      Qt::LeftButton);
+    MCUPreset_Load_Save_Dlg *presets = shownWindow<MCUPreset_Load_Save_Dlg>();
+    QVERIFY(presets);
+    WhenShown<SaveDlg> typer([name](SaveDlg *dialog) {
+        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("QEdit_Name"));
+        edit->selectAll();
+        typeText(edit, name);
+        clickDialogButton(dialog, "QB_next");
+    });
+    QTest::mouseClick(presets->findChild<myPushButton *>(QStringLiteral("QB_UserID%1").arg(preset)),
+                      Qt::LeftButton);
+    QCOMPARE(typer.times, 1);
+}
+
+bool TestLockAndPresets::storeAnswered(int preset) const
+{
+    const RequestLog log = processor->requestLog();
+    int lastChannel = -1;
+    for (int i = log.firstKept(); i < log.size(); ++i) {
+        const LoggedRequest &request = log[i];
+        if (request.direction == DirectionWrite && request.dataClass == ClassOutputChannel
+            && request.group == preset && request.channel == 15)
+            lastChannel = i;
+        else if (lastChannel >= 0 && request.dataClass == ClassSystem && request.channel == SystemStatus)
+            return true;
+    }
+    return false;
+}
+
+void TestLockAndPresets::storeCutOffIsToldAsUnfinished_data()
+{
+    QTest::addColumn<int>("preset");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("preset 1") << 1 << QStringLiteral("第1组预置场景存储未完成，处理器中的该预置不完整！");
+    QTest::newRow("preset 2") << 2 << QStringLiteral("第2组预置场景存储未完成，处理器中的该预置不完整！");
+}
+
 void TestLockAndPresets::storeCutOffIsToldAsUnfinished()
 {
+    QFETCH(int, preset);
+    QFETCH(QString, message);
     connectAndReadOut();
-    const auto store = [this](int preset, const QString &name) {
-        QTest::mouseClick(mainWindow->findChild<QPushButton *>(QStringLiteral("QB_Write_MCUPreset")),
-                          Qt::LeftButton);
-        MCUPreset_Load_Save_Dlg *presets = shownWindow<MCUPreset_Load_Save_Dlg>();
-        QVERIFY(presets);
-        WhenShown<SaveDlg> typer([name](SaveDlg *dialog) {
-            auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("QEdit_Name"));
-            edit->selectAll();
-            typeText(edit, name);
-            clickDialogButton(dialog, "QB_next");
-        });
-        QTest::mouseClick(presets->findChild<myPushButton *>(QStringLiteral("QB_UserID%1").arg(preset)),
-                          Qt::LeftButton);
-        QCOMPARE(typer.times, 1);
-    };
 
-    const PresetImage untouched = processor->preset(2);
-    backend->unplugOnRequest(processorPath, [](const LoggedRequest &request) {
+    const PresetImage untouched = processor->preset(preset);
+    backend->unplugOnRequest(processorPath, [preset](const LoggedRequest &request) {
         return request.direction == DirectionWrite && request.dataClass == ClassOutputChannel
-               && request.group == 2 && request.channel == 5;
+               && request.group == preset && request.channel == 5;
     });
     {
         BoxRecorder recorder;
-        store(2, QStringLiteral("Stored"));
+        storePreset(preset, QStringLiteral("Stored"));
         QTRY_COMPARE(recorder.boxes.size(), 1);
-        QCOMPARE(recorder.boxes[0].text, QStringLiteral("第2组预置场景存储未完成，处理器中的该预置不完整！"));
+        QCOMPARE(recorder.boxes[0].text, message);
         QCOMPARE(recorder.boxes[0].title, QStringLiteral("错误"));
         QCOMPARE(recorder.boxes[0].autoCloseMs, 0);
         QVERIFY(!deviceConnected);
         QVERIFY(overlay()->isHidden());
     }
     // What the processor was left with: the new name and the first six channels.
-    const PresetImage halfStored = processor->preset(2);
+    const PresetImage halfStored = processor->preset(preset);
     QCOMPARE(stringFromFixedBytes(halfStored.name, sceneNameSize), QStringLiteral("Stored"));
     QVERIFY(std::memcmp(&halfStored.outputs[6], &untouched.outputs[6], sizeof(OutputChannelRecord) * 10) == 0);
 
@@ -496,29 +538,109 @@ void TestLockAndPresets::storeCutOffIsToldAsUnfinished()
     QTRY_VERIFY(deviceConnected);
     QTRY_VERIFY(!sceneLabel()->text().isEmpty());
     QTRY_VERIFY(overlay()->isHidden());
-    store(3, QStringLiteral("Whole"));
+    storePreset(3, QStringLiteral("Whole"));
     QTRY_COMPARE(stringFromFixedBytes(processor->preset(3).name, sceneNameSize), QStringLiteral("Whole"));
     QTRY_VERIFY(overlay()->isHidden());
-    // The worker has taken the answer to the last channel once it polls the status after it.
-    QTRY_VERIFY([this] {
-        const RequestLog log = processor->requestLog();
-        int lastChannel = -1;
-        for (int i = log.firstKept(); i < log.size(); ++i) {
-            const LoggedRequest &request = log[i];
-            if (request.direction == DirectionWrite && request.dataClass == ClassOutputChannel
-                && request.group == 3 && request.channel == 15)
-                lastChannel = i;
-            else if (lastChannel >= 0 && request.dataClass == ClassSystem && request.channel == SystemStatus)
-                return true;
-        }
-        return false;
-    }());
+    QTRY_VERIFY(storeAnswered(3));
     QVERIFY(std::memcmp(processor->preset(3).outputs, processor->scene().outputs,
                         sizeof processor->scene().outputs) == 0);
     BoxRecorder recorder;
     backend->unplug(processorPath);
     QTRY_COMPARE(recorder.boxes.size(), 1);
     QCOMPARE(recorder.boxes[0].text, QStringLiteral("USB连接已断开！"));
+}
+
+// A store is over once its last channel has been answered, also when a later transfer sends that
+// very frame again: a whole-device file of the same state, cut while its preset 1 goes out, is
+// told as the plain disconnect, not as the store.
+void TestLockAndPresets::fileCutOffAfterAFinishedStoreIsNoStore()
+{
+    connectAndReadOut();
+    storePreset(2, QStringLiteral("Stored"));
+    QTRY_VERIFY(storeAnswered(2));
+    QTRY_VERIFY(overlay()->isHidden());
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Same.jsah"));
+    QVERIFY(JsonPresetFile().SaveFile(path, false));
+    {
+        // The file carries preset 2 as stored, so its transfer repeats the store's last frame.
+        const PresetImage stored = processor->preset(2);
+        QMutexLocker locker(&commLock);
+        QVERIFY(std::memcmp(&userPresets[1].outputs[15], &stored.outputs[15], sizeof(OutputChannelRecord)) == 0);
+    }
+
+    backend->unplugOnRequest(processorPath, [](const LoggedRequest &request) {
+        return request.direction == DirectionWrite && request.dataClass == ClassOutputChannel
+               && request.group == 1 && request.channel == 3;
+    });
+    BoxRecorder recorder;
+    FileDialogAnswerer answerer({ path });
+    QMetaObject::invokeMethod(mainWindow->findChild<PresetFileBtn *>(QStringLiteral("QB_File_Menu")),
+                              "OnOpenAllPreset");
+    QCOMPARE(answerer.seen.size(), 1);
+    QTRY_COMPARE(recorder.boxes.size(), 1);
+    QCOMPARE(recorder.boxes[0].text, QStringLiteral("USB连接已断开！"));
+    QVERIFY(!deviceConnected);
+    // The cut came where it was meant to: the file's preset 2, its repeated frame among them, had
+    // not gone out.
+    const RequestLog log = processor->requestLog();
+    QCOMPARE(std::count_if(log.begin(), log.end(), [](const LoggedRequest &request) {
+                 return request.direction == DirectionWrite && request.dataClass == ClassOutputChannel
+                        && request.group == 2 && request.channel == 15;
+             }),
+             std::ptrdiff_t(1));
+}
+
+// The processor is pulled after it has answered channels 1 to 6 of a recall: the model holds the
+// scene from before the recall again, whole, and the strips show it.
+void TestLockAndPresets::recallCutOffLeavesTheModelAsItWas()
+{
+    PresetImage scene = processor->scene();
+    PresetImage first = processor->preset(1);
+    for (int ch = 0; ch < outputChannelCount; ++ch) {
+        scene.outputs[ch].gain = quint16(300 + ch);
+        first.outputs[ch].gain = quint16(500 + ch);
+    }
+    processor->setScene(scene);
+    processor->setPreset(1, first);
+    connectAndReadOut();
+    PresetImage before;
+    {
+        QMutexLocker locker(&commLock);
+        before = workingImage;
+        QVERIFY(std::memcmp(deviceMirror.outputs, before.outputs, sizeof before.outputs) == 0);
+    }
+    QCOMPARE(before.outputs[15].gain, quint16(315));
+
+    backend->unplugOnRequest(processorPath, [](const LoggedRequest &request) {
+        return request.direction == DirectionRead && request.dataClass == ClassOutputChannel
+               && request.group == 1 && request.channel == 6;
+    });
+    BoxRecorder recorder;
+    QTest::mouseClick(mainWindow->findChild<QPushButton *>(QStringLiteral("QB_Read_MCUPreset")),
+                      Qt::LeftButton);
+    MCUPreset_Load_Save_Dlg *presets = shownWindow<MCUPreset_Load_Save_Dlg>();
+    QVERIFY(presets);
+    QTest::mouseClick(presets->findChild<myPushButton *>(QStringLiteral("QB_UserID1")), Qt::LeftButton);
+    QTRY_COMPARE(recorder.boxes.size(), 1);
+    QCOMPARE(recorder.boxes[0].text, QStringLiteral("USB连接已断开！"));
+    QVERIFY(!deviceConnected);
+    QVERIFY(overlay()->isHidden());
+    // The cut came where it was meant to: the processor took the first six channels.
+    for (int ch = 0; ch < 6; ++ch)
+        QCOMPARE(processor->scene().outputs[ch].gain, quint16(500 + ch));
+
+    QMutexLocker locker(&commLock);
+    QVERIFY(std::memcmp(workingImage.outputs, before.outputs, sizeof before.outputs) == 0);
+    QVERIFY(std::memcmp(deviceMirror.outputs, before.outputs, sizeof before.outputs) == 0);
+    const auto strips = mainWindow->findChildren<CH_OutRoute *>();
+    QCOMPARE(strips.size(), outputChannelCount);
+    for (CH_OutRoute *strip : strips) {
+        auto *gain = strip->findChild<NumSpin *>(QStringLiteral("QSpin_CH_Gain"));
+        QCOMPARE(gain->value(), int(workingImage.outputs[strip->outputChannel()].gain));
+    }
 }
 
 QTEST_MAIN(TestLockAndPresets)

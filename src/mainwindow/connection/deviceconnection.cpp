@@ -195,6 +195,7 @@ void DeviceConnection::startSession()
     }
 
     worker = new DataCommunication;
+    readOutsTold = 0;
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     const auto forward = [this](auto signal, auto announce) {
         connect(worker, signal, this, [this, announce] {
@@ -203,7 +204,10 @@ void DeviceConnection::startSession()
         });
     };
     forward(&DataCommunication::USB_Closed, &DeviceConnection::workerClosed);
-    forward(&DataCommunication::reDataOver, &DeviceConnection::readOutFinished);
+    connect(worker, &DataCommunication::reDataOver, this, [this] {
+        if (!isStaleWorker(sender()))
+            tellFinishedReadOuts();
+    });
     forward(&DataCommunication::reLampDataOver, &DeviceConnection::statusAnswered);
     forward(&DataCommunication::readOutAllData, &DeviceConnection::wholeDeviceRead);
     forward(&DataCommunication::updateEffName, &DeviceConnection::sceneNameChanged);
@@ -223,6 +227,16 @@ void DeviceConnection::startSession()
     worker->StartHandshake();
     worker->start(QThread::InheritPriority);
     loadingOverlay->setMaxRange(worker->GetRequestCount());
+}
+
+// Each read-out that has ended is told once, by its own news or by the end of the connection,
+// whichever comes first.
+void DeviceConnection::tellFinishedReadOuts()
+{
+    if (!worker || readOutsTold >= worker->FinishedReadOuts())
+        return;
+    readOutsTold = worker->FinishedReadOuts();
+    emit readOutFinished();
 }
 
 void DeviceConnection::stopCommunication()
@@ -283,6 +297,9 @@ DeviceConnection::SessionEnd DeviceConnection::closeSession()
     loadingOverlay->hide();
     if (readOutCut)
         emit readOutUndone();
+    // A read-out that ended just before the stop has its news still on the way, and news that
+    // comes after a next connection has begun is dropped as an old worker's.
+    tellFinishedReadOuts();
     emit sessionEnded();
     return ended;
 }

@@ -90,8 +90,9 @@ signals:
     void sessionEnding();
     // The connection has ended and the device is closed; any message comes after this.
     void sessionEnded();
-    // The connection ended during a full read-out, and the model is back as it was before the
-    // read-out began: the windows show it again. Emitted before sessionEnded.
+    // The connection ended during a full read-out or a device preset recall, and the model is
+    // back as it was before it began (at the defaults when a factory reset had been taken): the
+    // windows show it again. Emitted before sessionEnded.
     void readOutUndone();
 
     // The current worker's announcements; a stopped worker's late ones are dropped.
@@ -105,6 +106,7 @@ signals:
 private:
     void startSession();
     void stopCommunication();
+    void tellFinishedReadOuts();
     // What an ended connection leaves to be told.
     struct SessionEnd {
         bool firmware = false;          // it was a firmware connection
@@ -140,6 +142,8 @@ private:
     QString firmwareFailureDetail;
     int firmwareAnswered = 0;
     std::function<void()> pendingOpen;
+    // The current worker's read-outs whose end the window has been told of.
+    int readOutsTold = 0;
     bool overlayRunning = false;
     bool shutDownDone = false;
     bool sessionEndRefused = false;
