@@ -118,6 +118,15 @@ QString focusOwnerName(QWidget *focused)
     return focused ? focused->objectName() : QString();
 }
 
+LoadDisplayDlg *loadingOverlay()
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (auto *found = qobject_cast<LoadDisplayDlg *>(top))
+            return found;
+    }
+    return nullptr;
+}
+
 QWidget *frameIn(QWidget *window)
 {
     return window->findChild<QWidget *>(QStringLiteral("focusFrame"), Qt::FindDirectChildrenOnly);
@@ -845,13 +854,9 @@ void TestKeyFilter::openWindow(const QString &name, const std::function<void(QWi
     } else if (name == QLatin1String("advanced dialog")) {
         runModal<AdvDlg>([this] { window->openAdvancedDialog(); }, act);
     } else if (name == QLatin1String("loading overlay")) {
-        auto *overlay = shownWindow<LoadDisplayDlg>();
-        QVERIFY(!overlay);
-        for (QWidget *top : QApplication::topLevelWidgets()) {
-            if (auto *found = qobject_cast<LoadDisplayDlg *>(top))
-                overlay = found;
-        }
+        LoadDisplayDlg *overlay = loadingOverlay();
         QVERIFY(overlay);
+        QVERIFY(overlay->isHidden());
         overlay->setMaxRange(10);
         overlay->setPersent(1);
         QVERIFY(overlay->isVisible());
@@ -957,9 +962,15 @@ void TestKeyFilter::nameDialogTakesTheTypedName()
         QTRY_VERIFY(!dialog->isVisible());
     });
     QVERIFY(typedIntoTheName);
+    const auto storedName = [this] {
+        const PresetImage stored = processor->preset(2);
+        return QByteArray(reinterpret_cast<const char *>(stored.name), 5);
+    };
+    QTRY_COMPARE(storedName(), QByteArray("Bass\0", 5));
+    // The store runs under the loading overlay's modal loop, which the held link would never
+    // let end: the link is run to its idle point once the overlay has gone.
+    QTRY_VERIFY(loadingOverlay()->isHidden());
     waitForIdleLink();
-    const PresetImage stored = processor->preset(2);
-    QCOMPARE(QByteArray(reinterpret_cast<const char *>(stored.name), 5), QByteArray("Bass\0", 5));
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(userPresets[1].name), 5), QByteArray("Bass\0", 5));
 }
 
