@@ -132,8 +132,11 @@ void EncryPwd_Dlg::on_QB_skip_clicked()
     const bool confirmed = showMsgBox(tr("是否清除所有通道的数据？"), MsgBoxKind::Warning,
                                       MsgBoxButtons::OkCancel, 0)
                            != 0;
-    // A read-out may have unlocked the data while the question was open.
-    if (confirmed && !followLockState())
+    // A read-out may have unlocked the data while the question was open, and the main window's
+    // refresh may already have turned this dialog into the lock dialog: only data that are still
+    // locked when the answer comes are cleared, never the tuning the read-out brought.
+    followLockState();
+    if (confirmed && shownLocked)
         clearData();
 }
 

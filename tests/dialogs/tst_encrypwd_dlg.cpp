@@ -127,6 +127,8 @@ private slots:
     void lockStateChangingUnderTheDialog();
 
     void lockUnlockAndClearAtTheProcessor();
+    void readOutUnlockingUnderTheClearingQuestion_data();
+    void readOutUnlockingUnderTheClearingQuestion();
 
 private:
     FakeMainWindow fakeWindow;
@@ -558,6 +560,77 @@ void TestEncryPwdDlg::lockUnlockAndClearAtTheProcessor()
     scene = link.processor->scene();
     QVERIFY(sameChannels(scene, expected));
     QCOMPARE(scene.outputs[2].gain, quint16(600));
+}
+
+void TestEncryPwdDlg::readOutUnlockingUnderTheClearingQuestion_data()
+{
+    QTest::addColumn<bool>("dialogTold");
+    QTest::newRow("the refresh has told the dialog") << true;
+    QTest::newRow("the refresh has not told the dialog") << false;
+}
+
+// The clearing question is open when a read-out brings the data unlocked, with a tuning of their
+// own. "确定" then clears nothing: the tuning the read-out brought stays, and the dialog shows the
+// unlocked data, whether the main window's refresh has told it already or not.
+void TestEncryPwdDlg::readOutUnlockingUnderTheClearingQuestion()
+{
+    QFETCH(bool, dialogTold);
+    SimulatedConnection link;
+    PresetImage locked = link.processor->scene();
+    for (OutputChannelRecord &channel : locked.outputs)
+        channel.lockMarker = lockMarkerLocked;
+    std::memcpy(locked.outputs[0].password, password.constData(), 6);
+    locked.outputs[3].gain = 250;
+    link.processor->setScene(locked);
+    QVERIFY(link.connectAndReadOut());
+    QVERIFY(link.runUntilIdle());
+    // The main window's part of every read-out: the lock state taken from the records.
+    const auto deriveLock = [] {
+        QMutexLocker locker(&commLock);
+        std::memcpy(lockPassword, workingImage.outputs[0].password, 6);
+        dataLocked = anyLockMarker() ? 1 : 0;
+    };
+    deriveLock();
+
+    EncryPwd_Dlg dialog;
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("解密"));
+    int refreshes = 0;
+    QObject::connect(link.worker.get(), &DataCommunication::reDataOver, &dialog, [&] {
+        deriveLock();
+        if (dialogTold)
+            dialog.followLockState();
+        ++refreshes;
+    });
+    PresetImage unlocked = locked;
+    for (OutputChannelRecord &channel : unlocked.outputs)
+        channel.lockMarker = lockMarkerUnlocked;
+    unlocked.outputs[3].gain = 321;
+    link.processor->setScene(unlocked);
+    showActive(dialog);
+
+    const int from = link.processor->requestLog().size();
+    MsgBoxAnswerer answerer([&](QMsgBox *box) {
+        link.worker->ReadAllDeviceData();
+        QVERIFY(QTest::qWaitFor([&refreshes] { return refreshes > 0; }, 10000));
+        clickButton("QB_next")(box);
+    });
+    QTest::mouseClick(button(dialog, "QB_skip"), Qt::LeftButton);
+    QCOMPARE(answerer.texts, QStringList{ QStringLiteral("是否清除所有通道的数据？") });
+    QCOMPARE(refreshes, 1);
+
+    {
+        QMutexLocker locker(&commLock);
+        QVERIFY(sameChannels(workingImage, unlocked));
+        QVERIFY(!presetRequest && !sendSceneRequest && !sendNameRequest);
+    }
+    QVERIFY(!lockedInTheModel());
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("加密"));
+    QCOMPARE(button(dialog, "QB_skip")->text(), QStringLiteral("取消"));
+    QVERIFY(link.runUntilIdle());
+    QVERIFY(writesSince(*link.processor, from).isEmpty());
+    QVERIFY(sameChannels(link.processor->scene(), unlocked));
+    dialog.close();
 }
 
 QTEST_MAIN(TestEncryPwdDlg)

@@ -35,11 +35,14 @@
 #include <QWindow>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -132,6 +135,42 @@ public:
 private:
     QByteArray path;
     std::thread writer;
+};
+
+// A FIFO that holds a whole sound firmware file already: a dialog that reads it at once finds the
+// file there. Once a reader has taken the bytes the writing end closes, so that a dialog that
+// reads on until the end takes that file too, instead of hanging the test.
+class FullFifo {
+public:
+    FullFifo(const QString &path, const QByteArray &bytes)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        if (::mkfifo(name.constData(), 0600) != 0)
+            qFatal("cannot make a FIFO");
+        // Both ends in one, so that neither the open nor the write waits for a reader.
+        fd = ::open(name.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0 || ::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size())
+            qFatal("cannot fill the FIFO");
+        watcher = std::thread([this] {
+            int left = 1;
+            while (!stop.load() && left > 0) {
+                if (::ioctl(fd, FIONREAD, &left) != 0)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            ::close(fd);
+        });
+    }
+    ~FullFifo()
+    {
+        stop.store(true);
+        watcher.join();
+    }
+
+private:
+    int fd = -1;
+    std::atomic<bool> stop { false };
+    std::thread watcher;
 };
 
 // Notes where the firmware arrivals stood when the dialog ended the connection.
@@ -362,7 +401,8 @@ void TestUpgradeDlg::checkBytesBelongToTheirFile()
 
 void TestUpgradeDlg::refusalsKeepTheConnection_data()
 {
-    QTest::addColumn<QString>("file");          // "" none typed, "missing", "folder", "fifo", a path, or bytes
+    QTest::addColumn<QString>("file");          // "" none typed, "missing", "below a file", "folder",
+                                                // "fifo", "full fifo", a path, or bytes
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("title");
@@ -373,10 +413,14 @@ void TestUpgradeDlg::refusalsKeepTheConnection_data()
                              << QStringLiteral("警告") << false;
     QTest::newRow("missing") << QStringLiteral("missing") << QByteArray() << QStringLiteral("文件不存在！")
                              << QStringLiteral("警告") << false;
+    QTest::newRow("a path below a file") << QStringLiteral("below a file") << firmware(100, { { 0, "DMCU" } })
+                                         << QStringLiteral("文件不存在！") << QStringLiteral("警告") << false;
     QTest::newRow("a folder") << QStringLiteral("folder") << QByteArray() << error << QStringLiteral("错误") << true;
     QTest::newRow("a device node") << QStringLiteral("/dev/zero") << QByteArray() << error << QStringLiteral("错误")
                                    << true;
     QTest::newRow("a FIFO") << QStringLiteral("fifo") << QByteArray() << error << QStringLiteral("错误") << true;
+    QTest::newRow("a FIFO holding a whole file") << QStringLiteral("full fifo") << firmware(100, { { 0, "DMCU" } })
+                                                 << error << QStringLiteral("错误") << true;
     QTest::newRow("one byte above the largest file")
         << QStringLiteral("bytes")
         << firmware(int(FirmwareFile::largestFileSize) + 1, { { 0, "DDSP" }, { 0x40004, "DMCU" } }) << error
@@ -401,9 +445,15 @@ void TestUpgradeDlg::refusalsKeepTheConnection()
     backend->addProcessor(QStringLiteral("1-1:1.0"));
     QString path;
     std::unique_ptr<FifoWriter> fifo;
+    std::unique_ptr<FullFifo> fullFifo;
     if (file == QLatin1String("missing"))
         path = folder->filePath(QStringLiteral("gone.bin"));
-    else if (file == QLatin1String("folder"))
+    else if (file == QLatin1String("below a file"))
+        path = writeFile(bytes) + QStringLiteral("/x");
+    else if (file == QLatin1String("full fifo")) {
+        path = folder->filePath(QStringLiteral("firmware.bin"));
+        fullFifo = std::make_unique<FullFifo>(path, bytes);
+    } else if (file == QLatin1String("folder"))
         path = folder->path();
     else if (file == QLatin1String("fifo")) {
         path = folder->filePath(QStringLiteral("firmware.bin"));

@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -145,6 +146,10 @@ public:
             return false;
         worker = std::make_unique<DataCommunication>();
         closed = std::make_unique<QSignalSpy>(worker.get(), &DataCommunication::USB_Closed);
+        connect(worker.get(), &DataCommunication::USB_Closed, this, [this] {
+            if (closedAtUs < 0)
+                closedAtUs = clock.nowUs();
+        }, Qt::DirectConnection);
         finished = std::make_unique<QSignalSpy>(worker.get(), &DataCommunication::closeUpDateHex);
         progress = std::make_unique<QSignalSpy>(worker.get(), &DataCommunication::submitPersent);
         texts = std::make_unique<QSignalSpy>(worker.get(), &DataCommunication::showHexProcess);
@@ -206,6 +211,25 @@ public:
         return text;
     }
 
+    // Notes the virtual time of every sending of a frame with `command`, as the processor takes it.
+    void watchSendings(int command)
+    {
+        // The processor's decoded requests pass here; none of them unplugs it.
+        backend.unplugOnRequest(loaderPath, [this, command](const LoggedRequest &request) {
+            if (request.dataClass == ClassSystem && request.channel == command) {
+                QMutexLocker locker(&sendingsLock);
+                sentAtUs.append(clock.nowUs());
+            }
+            return false;
+        });
+    }
+
+    QVector<qint64> sendings() const
+    {
+        QMutexLocker locker(&sendingsLock);
+        return sentAtUs;
+    }
+
     QList<int> progressValues() const
     {
         QList<int> values;
@@ -224,10 +248,16 @@ public:
     std::unique_ptr<QSignalSpy> progress;
     std::unique_ptr<QSignalSpy> texts;
     QVector<qint64> reopenedAtUs;
+    // When USB_Closed was first emitted, in the worker thread; -1 before.
+    std::atomic<qint64> closedAtUs { -1 };
     qint64 startUs = 0;
     int failedReopens = 0;
     int unexpectedRemovals = 0;
     bool stopping = false;
+
+private:
+    mutable QMutex sendingsLock;
+    QVector<qint64> sentAtUs;
 };
 
 // A file with all three parts, small enough to run often: panel, DSP and MCU frames of several
@@ -270,6 +300,7 @@ private slots:
     void progressCompletesOnlyWithTheFinish();
     void unknownStatusAnswer_data();
     void unknownStatusAnswer();
+    void dspFrameNeverAnsweredProperlyFailsWithinItsLimit_data();
     void dspFrameNeverAnsweredProperlyFailsWithinItsLimit();
     void imagesEndingInPaddingBytesPassTheLoaderCheck();
 };
@@ -694,6 +725,7 @@ void TestFirmwareTransfer::unknownStatusAnswer_data()
     QTest::addColumn<int>("command");
     QTest::addColumn<int>("skip");
     QTest::addColumn<bool>("sentAgain");
+    QTest::addColumn<qint64>("dspEchoUs");     // how long every DSP data echo takes
     const struct {
         char command;
         int skip;
@@ -701,8 +733,11 @@ void TestFirmwareTransfer::unknownStatusAnswer_data()
                    { '7', 0 }, { '8', 1 }, { '9', 0 } };
     for (const auto &place : places) {
         QTest::addRow("'%c' #%d", place.command, place.skip + 1)
-            << int(place.command) << place.skip << (place.command == UpgradeDspData);
+            << int(place.command) << place.skip << (place.command == UpgradeDspData) << qint64(0);
     }
+    // The resent frame is echoed eight seconds after its first sending, within its limit; the
+    // frame after it is echoed twelve seconds after that first sending, within a limit of its own.
+    QTest::newRow("';' #2, every DSP echo after 4 s") << int(UpgradeDspData) << 1 << true << 4 * secondUs;
 }
 
 // An echo with a status the processor never sends (neither 'Q', 'S' nor 'R'), after the processor
@@ -713,11 +748,13 @@ void TestFirmwareTransfer::unknownStatusAnswer()
     QFETCH(int, command);
     QFETCH(int, skip);
     QFETCH(bool, sentAgain);
+    QFETCH(qint64, dspEchoUs);
 
     FirmwareLink link;
     const QByteArray dsp = pattern(100, 2);
     loadImages(pattern(100, 1), dsp, pattern(60, 3), 1, 20, false);
     link.processor->injectFirmwareFault(command, SimulatedProcessor::AnswerFault::UnknownStatus, skip);
+    link.processor->setFirmwareAnswerDelayUs(UpgradeDspData, dspEchoUs);
     QVERIFY(link.start());
     QVERIFY(link.waitForEnd());
 
@@ -744,13 +781,26 @@ void TestFirmwareTransfer::unknownStatusAnswer()
     }
 }
 
+void TestFirmwareTransfer::dspFrameNeverAnsweredProperlyFailsWithinItsLimit_data()
+{
+    QTest::addColumn<qint64>("echoUs");
+    QTest::addColumn<int>("sendings");
+    QTest::newRow("echoed after 1 s") << secondUs << 10;
+    QTest::newRow("echoed after 6 s") << 6 * secondUs << 2;
+    QTest::newRow("echoed after 9.5 s") << 9 * secondUs + secondUs / 2 << 2;
+}
+
 // A DSP data frame that is answered with an unknown status again and again still fails the transfer
-// once its answer limit, counted from its first sending, has passed.
+// once its answer limit, counted from its first sending, has passed: ten seconds after it, however
+// long each echo takes.
 void TestFirmwareTransfer::dspFrameNeverAnsweredProperlyFailsWithinItsLimit()
 {
+    QFETCH(qint64, echoUs);
+    QFETCH(int, sendings);
     FirmwareLink link;
     loadSmallFile();
-    link.processor->setFirmwareAnswerDelayUs(UpgradeDspData, secondUs);
+    link.processor->setFirmwareAnswerDelayUs(UpgradeDspData, echoUs);
+    link.watchSendings(UpgradeDspData);
     // Each fault waits for one DSP data frame before it; together they answer the second frame and
     // every sending of it after.
     using Fault = SimulatedProcessor::AnswerFault;
@@ -761,11 +811,16 @@ void TestFirmwareTransfer::dspFrameNeverAnsweredProperlyFailsWithinItsLimit()
     QCOMPARE(link.closed->count(), 1);
     QCOMPARE(link.finished->count(), 0);
     // The sequence up to the second DSP data frame, then that frame only: sent again and again for
-    // its ten seconds, at a second an answer.
+    // its ten seconds.
     const int second = smallFileSequence.indexOf(QLatin1Char(';')) + 1;
     const QString commands = link.commands();
     QCOMPARE(commands.left(second), smallFileSequence.left(second));
-    QCOMPARE(commands.mid(second), QString(10, QLatin1Char(';')));
+    QCOMPARE(commands.mid(second), QString(sendings, QLatin1Char(';')));
+    const QVector<qint64> sent = link.sendings();
+    QCOMPARE(sent.size(), 1 + sendings);
+    const qint64 failedAfterUs = link.closedAtUs - sent[1];
+    QVERIFY2(failedAfterUs >= 10 * secondUs && failedAfterUs < 10 * secondUs + secondUs / 10,
+             qPrintable(QStringLiteral("failed %1 ms after the first sending").arg(failedAfterUs / 1000)));
 }
 
 // Images whose last bytes have the value of the padding go through as any other and pass the

@@ -1,7 +1,7 @@
 // Values that arrive with a load of the model, in the main window against the simulated processor:
 // an edit of a value beyond its field's range starts from what the field shows, a load asks its
-// one data-error question whichever window shows the value, and an open delay dialog follows a
-// read-out.
+// one data-error question whichever window shows the value and never about a value at the end of
+// its range, and an open delay dialog follows a read-out.
 
 #include "delay/newdelaydlg.h"
 #include "delay/singledelayform.h"
@@ -39,6 +39,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -119,6 +120,84 @@ void store(Field field, OutputChannelRecord &own, OutputChannelRecord &partner, 
     }
 }
 
+// The values a load brings that the editor checks against the ranges of their fields.
+enum class Loaded {
+    MasterVolume, Attenuation, NoiseGate, Gain, BassPhase, Delay, HighPass, LowPass,
+    BandFrequency, BandQ, BandGain
+};
+
+// Puts `value` into every place of the kind: all six master volumes, every channel, every band.
+void loadEverywhere(Loaded which, int value, PresetImage &scene, SystemBlock &system)
+{
+    switch (which) {
+    case Loaded::MasterVolume:
+        for (quint8 &volume : system.masterVolume)
+            volume = quint8(value);
+        return;
+    case Loaded::Attenuation:
+        system.mainSourceDec = quint8(value);
+        return;
+    case Loaded::NoiseGate:
+        system.noiseGate = quint8(value);
+        return;
+    default:
+        break;
+    }
+    for (OutputChannelRecord &channel : scene.outputs) {
+        switch (which) {
+        case Loaded::Gain:
+            channel.gain = quint16(value);
+            break;
+        case Loaded::BassPhase:
+            channel.bassPhase = quint16(value);
+            break;
+        case Loaded::Delay:
+            channel.delay = quint16(value);
+            break;
+        case Loaded::HighPass:
+            channel.hpfFrequency = quint16(value);
+            break;
+        case Loaded::LowPass:
+            channel.lpfFrequency = quint16(value);
+            break;
+        default:
+            for (EqBandRecord &eqBand : channel.bands) {
+                if (which == Loaded::BandFrequency)
+                    eqBand.frequency = quint16(value);
+                else if (which == Loaded::BandQ)
+                    eqBand.qIndex = quint16(value);
+                else
+                    eqBand.gain = quint16(value);
+            }
+            break;
+        }
+    }
+}
+
+// The ranges of the checked values, as their fields are set up, with the word of the question.
+struct CheckedRange {
+    Loaded which;
+    const char *name;
+    int low;
+    int high;
+    const char *word;
+};
+
+const CheckedRange checkedRanges[] = {
+    { Loaded::MasterVolume, "master volume", 0, 66, "主音量" },
+    { Loaded::Attenuation, "attenuation", 0, 100, "" },
+    { Loaded::NoiseGate, "noise gate", 0, 80, "" },
+    { Loaded::Gain, "channel gain", 0, 600, "通道音量" },
+    { Loaded::BassPhase, "bass phase", 20, 200, "低音相位" },
+    { Loaded::Delay, "delay", 0, 960, "延时" },
+    { Loaded::HighPass, "high-pass", 20, 20000, "高低通频率" },
+    { Loaded::LowPass, "low-pass", 20, 20000, "高低通频率" },
+    { Loaded::BandFrequency, "band frequency", 20, 20000, "EQ频率" },
+    { Loaded::BandQ, "band Q", 0, 295, "Q值" },
+    // -12 dB to +12 dB.
+    { Loaded::BandGain, "band gain", 480, 720, "EQ增益" },
+};
+
 int edited(Field field, const OutputChannelRecord &record)
 {
     switch (field) {
@@ -184,6 +263,8 @@ private slots:
     void editsStartFromTheShownValue();
     void oneQuestionPerLoad_data();
     void oneQuestionPerLoad();
+    void rangeEnds_data();
+    void rangeEnds();
     void openDelayDialogFollowsAReconnect();
 
 private:
@@ -224,7 +305,13 @@ void TestLoadedValues::init()
         QMutexLocker locker(&commLock);
         clearFrameQueues();
     }
-    mainWindow = std::make_unique<Korrin>();
+    {
+        // The defaults the window starts with ask nothing. A question there is answered all the
+        // same, so that a range check gone wrong fails the test instead of holding it.
+        DataErrorAnswerer startAnswerer;
+        mainWindow = std::make_unique<Korrin>();
+        QCOMPARE(startAnswerer.informative, QStringList());
+    }
     // As the program installs it: Return commits the focused field.
     qApp->installEventFilter(mainWindow.get());
     mainWindow->show();
@@ -492,6 +579,57 @@ void TestLoadedValues::oneQuestionPerLoad()
                  QCOMPARE(typedText(dialog->row(5)->delayFields().at(0)), QStringLiteral("20.000"));
              }),
              1);
+    QCOMPARE(answerer.informative, asked);
+}
+
+void TestLoadedValues::rangeEnds_data()
+{
+    // The value of each kind that the row loads; -1 leaves the kind as the processor has it.
+    QTest::addColumn<QVector<int>>("values");
+    QTest::addColumn<QStringList>("asked");
+    constexpr int kinds = int(std::size(checkedRanges));
+    QVector<int> lows;
+    QVector<int> highs;
+    for (const CheckedRange &range : checkedRanges) {
+        lows.append(range.low);
+        highs.append(range.high);
+    }
+    QTest::newRow("every value at the low end of its range") << lows << QStringList();
+    QTest::newRow("every value at the high end of its range") << highs << QStringList();
+    for (int i = 0; i < kinds; ++i) {
+        const CheckedRange &range = checkedRanges[i];
+        for (const int beyond : { range.low - 1, range.high + 1 }) {
+            if (beyond < 0)
+                continue;
+            QVector<int> values(kinds, -1);
+            values[i] = beyond;
+            QTest::addRow("%s at %d", range.name, beyond)
+                << values
+                << QStringList{ QString::fromUtf8(range.word) + QStringLiteral("Pos数据错误：")
+                                + QString::number(beyond) };
+        }
+    }
+}
+
+// The ends of every range a read-out is checked against are values like any other; one step
+// beyond either end asks the load's question. Each value stands in every channel, band and
+// source, so that the fields the window shows and its look through the whole model both meet it.
+void TestLoadedValues::rangeEnds()
+{
+    QFETCH(QVector<int>, values);
+    QFETCH(QStringList, asked);
+    PresetImage scene = processor->scene();
+    SystemBlock system = processor->system();
+    for (int i = 0; i < values.size(); ++i) {
+        if (values[i] >= 0)
+            loadEverywhere(checkedRanges[i].which, values[i], scene, system);
+    }
+    processor->setScene(scene);
+    processor->setSystem(system);
+
+    DataErrorAnswerer answerer;
+    connectAndReadOut();
+    letWorkerIdle();
     QCOMPARE(answerer.informative, asked);
 }
 

@@ -1,15 +1,18 @@
 #include "msgboxanswer.h"
 
 #include "model/devicemodel.h"
+#include "widgets/modalhidefilter.h"
 #include "widgets/qmsgbox.h"
 #include "widgets/theme.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
@@ -106,6 +109,8 @@ private slots:
     void dragByTopBand_data();
     void dragByTopBand();
     void renderEachKind();
+    void modalDialogStaysModalOnceABoxOverItCloses_data();
+    void modalDialogStaysModalOnceABoxOverItCloses();
 };
 
 void TestMsgBox::initTestCase()
@@ -393,6 +398,59 @@ void TestMsgBox::renderEachKind()
         const QString file = QStringLiteral("%1/msgbox-kind-%2.png").arg(folder).arg(sample.kind);
         QVERIFY(box.grab().save(file));
     }
+}
+
+void TestMsgBox::modalDialogStaysModalOnceABoxOverItCloses_data()
+{
+    QTest::addColumn<int>("action");
+    QTest::newRow("closed by 确定") << int(ClickNext);
+    QTest::newRow("closed by its timer") << int(FireTimer);
+}
+
+// The program hides every modal window as a plain one (ModalHideFilter): a box that closes over a
+// modal dialog must leave the dialog modal, so that the main window behind it still takes no input.
+void TestMsgBox::modalDialogStaysModalOnceABoxOverItCloses()
+{
+    QFETCH(int, action);
+    ModalHideFilter::install();
+    QWidget mainWindow;
+    mainWindow.resize(300, 200);
+    auto *button = new QPushButton(QStringLiteral("按钮"), &mainWindow);
+    button->setGeometry(10, 10, 100, 30);
+    QSignalSpy clicks(button, &QPushButton::clicked);
+    mainWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+    // Through the window system's input, which a modal window blocks.
+    const auto clickMainWindow = [&] {
+        QTest::mouseClick(mainWindow.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          button->geometry().center());
+    };
+    clickMainWindow();
+    QCOMPARE(clicks.count(), 1);
+
+    QDialog dialog;
+    Qt::WindowModality modalityAfter = Qt::NonModal;
+    QWidget *modalAfter = nullptr;
+    int clicksAfter = -1;
+    QTimer::singleShot(0, &dialog, [&] {
+        {
+            MsgBoxAnswerer answerer(answerFor(action));
+            showMsgBox(QStringLiteral("继续？"), MsgBoxKind::Information, MsgBoxButtons::OkOnly,
+                       action == FireTimer ? autoClose : 0);
+        }
+        modalityAfter = dialog.windowHandle()->modality();
+        modalAfter = QApplication::activeModalWidget();
+        clickMainWindow();
+        clicksAfter = clicks.count() - 1;
+        dialog.reject();
+    });
+    dialog.exec();
+    QCOMPARE(modalityAfter, Qt::ApplicationModal);
+    QCOMPARE(modalAfter, &dialog);
+    QCOMPARE(clicksAfter, 0);
+    // Closed, the dialog blocks nothing.
+    clickMainWindow();
+    QCOMPARE(clicks.count(), 2);
 }
 
 QTEST_MAIN(TestMsgBox)
