@@ -862,6 +862,21 @@ QByteArray bytesOf(const T &value)
     return QByteArray(reinterpret_cast<const char *>(&value), int(sizeof value));
 }
 
+// The processor holds a tuning of its own: channel gains 300 + channel, the scene name, master
+// volume 20 on the first source and noise gate 30.
+void tuneProcessor(SimulatedProcessor &processor, const QString &name)
+{
+    PresetImage tuned = processor.scene();
+    for (int ch = 0; ch < outputChannelCount; ++ch)
+        tuned.outputs[ch].gain = quint16(300 + ch);
+    writeFixedName(tuned.name, 14, name);
+    processor.setScene(tuned);
+    SystemBlock tunedSystem = processor.system();
+    tunedSystem.masterVolume[0] = 20;
+    tunedSystem.noiseGate = 30;
+    processor.setSystem(tunedSystem);
+}
+
 } // namespace
 
 // The processor is pulled while the read-out has brought the system records, the names and five
@@ -869,14 +884,7 @@ QByteArray bytesOf(const T &value)
 // strips show it; nothing of the processor's is left half in it for a scene file to take.
 void TestConnection::readOutCutOffLeavesTheModelAsItWas()
 {
-    PresetImage onDevice = processor->scene();
-    for (int ch = 0; ch < outputChannelCount; ++ch)
-        onDevice.outputs[ch].gain = quint16(300 + ch);
-    writeFixedName(onDevice.name, 14, QStringLiteral("Rock"));
-    processor->setScene(onDevice);
-    SystemBlock systemOnDevice = processor->system();
-    systemOnDevice.masterVolume[0] = 20;
-    processor->setSystem(systemOnDevice);
+    tuneProcessor(*processor, QStringLiteral("Rock"));
     {
         QMutexLocker locker(&commLock);
         for (int ch = 0; ch < outputChannelCount; ++ch)
@@ -968,15 +976,7 @@ void TestConnection::factoryResetCutOff_data()
 void TestConnection::factoryResetCutOff()
 {
     QFETCH(bool, resetAnswered);
-    PresetImage tuned = processor->scene();
-    for (int ch = 0; ch < outputChannelCount; ++ch)
-        tuned.outputs[ch].gain = quint16(300 + ch);
-    writeFixedName(tuned.name, 14, QStringLiteral("Tuned"));
-    processor->setScene(tuned);
-    SystemBlock tunedSystem = processor->system();
-    tunedSystem.masterVolume[0] = 20;
-    tunedSystem.noiseGate = 30;
-    processor->setSystem(tunedSystem);
+    tuneProcessor(*processor, QStringLiteral("Tuned"));
     connectAndReadOut();
     const ModelState before = modelNow();
     QCOMPARE(before.working.outputs[15].gain, quint16(315));
