@@ -775,6 +775,9 @@ void TestKeyFilter::toolkitWindowsKeepTheirKeys()
     } else {
         WhenShown<QMsgBox> driver([&answer](QMsgBox *box) {
             const CloseOnReturn closer{ box };
+            // Its Return is its shortcut's, not a default button's.
+            for (QPushButton *button : box->findChildren<QPushButton *>())
+                QVERIFY(!button->autoDefault() && !button->isDefault());
             answer(box, box);
         });
         QTest::mouseClick(find<myPushButton>("QBtn_EQ_Reset"), Qt::LeftButton);
