@@ -291,8 +291,7 @@ void resetDeviceModel()
     currentEqBand = 0;
     clearLinkState();
 
-    setSystemDefaults(workingSystem);
-    setDefaultChannelTypes();
+    workingSystem = defaultSystemBlock();
 
     // The request frame's sync and start bytes are constants of the link's header.
 

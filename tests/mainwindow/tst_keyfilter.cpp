@@ -411,11 +411,9 @@ void TestKeyFilter::startSession(bool locked)
     QTimer fadeFinisher;
     fadeFinisher.setInterval(1);
     connect(&fadeFinisher, &QTimer::timeout, [] {
-        for (QWidget *top : QApplication::topLevelWidgets()) {
-            if (auto *overlay = qobject_cast<LoadDisplayDlg *>(top)) {
-                for (QPropertyAnimation *fade : overlay->findChildren<QPropertyAnimation *>())
-                    fade->setCurrentTime(fade->duration());
-            }
+        if (LoadDisplayDlg *overlay = loadingOverlay()) {
+            for (QPropertyAnimation *fade : overlay->findChildren<QPropertyAnimation *>())
+                fade->setCurrentTime(fade->duration());
         }
     });
     fadeFinisher.start();

@@ -321,8 +321,6 @@ void Korrin::loadButtonPixmaps()
                                        QString());
 }
 
-// A QDialog makes every push button inside it an auto-default one, which a Return press on the
-// focused button would click; nothing on this window is meant to act on Return.
 void Korrin::buildFocusLists()
 {
     focusList = panels.focusFields(geqMode);
