@@ -139,6 +139,10 @@ void MCUPreset_Load_Save_Dlg::LoadDevicePreset(int index)
         return;
     {
         QMutexLocker locker(&commLock);
+        // A recall that never finishes puts the scene's own name and number back. One already
+        // asked for and not yet served takes this one's place and keeps what it found.
+        if (deviceConnected && !recallDevicePresetRequest)
+            scenesBeforeRecalls.append(sceneIdentity());
         std::memcpy(workingImage.name, userPresets[index].name, sceneNameSize);
         selectedDevicePreset = index + 1;
         workingSystem.currentPreset = quint8(index + 1);

@@ -5,7 +5,6 @@
 #include "link/framequeue.h"
 #include "link/hidbackend.h"
 #include "link/linkclock.h"
-#include "link/readoutsnapshot.h"
 #include "link/transportstate.h"
 #include "link/upgradestate.h"
 
@@ -69,14 +68,6 @@ bool isIdentificationRequest(const QByteArray &frame)
     std::memcpy(&header, frame.constData(), frameHeaderSize);
     return header.direction == DirectionRead && header.dataClass == ClassSystem
            && header.channel == SystemIdentification;
-}
-
-// Counts one answered frame off `framesLeft`; true when that frame was the one counted to.
-bool countDown(int &framesLeft)
-{
-    if (framesLeft == 0)
-        return false;
-    return --framesLeft == 0;
 }
 
 bool isUserPresetGroup(int group)
@@ -169,28 +160,18 @@ void DataCommunication::StopCommunication()
 
 void DataCommunication::undoUnfinishedWork()
 {
-    if (presetStoreFramesLeft > 0)
-        unfinishedPresetStore = presetStoreGroup;
-    presetStoreFramesLeft = 0;
-    factoryResetFramesLeft = 0;
-    if (beforeReadOut) {
-        beforeReadOut->restore();
-        beforeReadOut.reset();
-        readOutUndone = true;
-    }
-    readOutFramesLeft = 0;
+    // Recalls asked and not yet queued are younger than any queued work, so they go back first.
+    const bool recallAsked = recallDevicePresetRequest || !scenesBeforeRecalls.isEmpty();
+    lowerRequestFlags();
+    const ConnectionWork::Undone undone = work.undo();
+    readOutUndone = undone.modelPutBack || recallAsked;
+    unfinishedPresetStore = undone.unfinishedPresetStore;
 }
 
 void DataCommunication::takeAnsweredFrame()
 {
     popFrameQueue();
-    if (countDown(factoryResetFramesLeft) && beforeReadOut)
-        beforeReadOut->becomeFactoryDefaults();
-    if (countDown(presetStoreFramesLeft))
-        presetStoreGroup = 0;
-    // The model is the processor's now, whole.
-    if (countDown(readOutFramesLeft))
-        beforeReadOut.reset();
+    work.frameAnswered();
 }
 
 void DataCommunication::reportClosed()
@@ -610,21 +591,8 @@ void DataCommunication::SendOutputEnable(bool on)
     SendWriteRequest(ClassSystem, SystemGateMaster, 0, 0, false, requestCount);
 }
 
-void DataCommunication::keepModelBeforeRead()
+void DataCommunication::queueReadOutFrames()
 {
-    // A read queued while another runs still undoes to the model before the first.
-    if (!beforeReadOut)
-        beforeReadOut = std::make_unique<ReadOutSnapshot>(ReadOutSnapshot::take());
-}
-
-void DataCommunication::modelReadQueued()
-{
-    readOutFramesLeft = frameQueue.size();
-}
-
-void DataCommunication::queueReadOut()
-{
-    keepModelBeforeRead();
     requestCount = 0;
     for (int id : systemRecordIds)
         SendReadRequest(ClassSystem, id, 0, workingGroup, nextProgress());
@@ -632,7 +600,13 @@ void DataCommunication::queueReadOut()
         SendReadRequest(ClassSystem, SystemSceneName, 0, group, nextProgress());
     for (int channel = 0; channel < outputChannelCount; ++channel)
         SendReadRequest(ClassOutputChannel, channel, WholeChannel, workingGroup, nextProgress());
-    modelReadQueued();
+}
+
+void DataCommunication::queueReadOut()
+{
+    const int from = frameQueue.size();
+    queueReadOutFrames();
+    work.addReadOut(from, frameQueue.size());
 }
 
 void DataCommunication::queueUnmute()
@@ -693,13 +667,14 @@ void DataCommunication::SendSYSID(int mID)
             SendReadRequest(ClassSystem, SystemStatus, 0, workingGroup, 0);
             return;
         }
+        const int from = frameQueue.size();
         SendWriteRequest(ClassSystem, mID, 0, workingGroup, false, 0);
         if (mID != SystemFactoryReset)
             return;
-        factoryResetFramesLeft = frameQueue.size();
         // The reset changes everything the windows show: they are to show what the processor
         // holds then, read out as after connecting.
-        queueReadOut();
+        queueReadOutFrames();
+        work.addFactoryReset(from, frameQueue.size());
     }
     emit showProcessBar();
 }
@@ -785,15 +760,12 @@ void DataCommunication::DownMCUPreset()
         QMutexLocker lock(&commLock);
         const int group = selectedDevicePreset;
         requestCount = 0;
-        const int queuedBefore = frameQueue.size();
+        const int from = frameQueue.size();
         SendWriteRequest(ClassSystem, SystemSceneName, 0, group, false, nextProgress());
         SendWriteRequest(ClassSystem, SystemSceneName, 0, workingGroup, false, nextProgress());
         for (int channel = 0; channel < outputChannelCount; ++channel)
             SendWriteRequest(ClassOutputChannel, channel, 0, group, true, nextProgress());
-        if (frameQueue.size() > queuedBefore) {
-            presetStoreFramesLeft = frameQueue.size();
-            presetStoreGroup = group;
-        }
+        work.addPresetStore(from, frameQueue.size(), group);
     }
     emit showProcessBar();
     emit updateEffName();
@@ -807,15 +779,18 @@ void DataCommunication::UpMCUPreset()
         QMutexLocker lock(&commLock);
         const int group = selectedDevicePreset;
         requestCount = 0;
+        const int from = frameQueue.size();
         if (group != 0)
             SendOutputEnable(false);
-        // Cut off, the recall leaves the model as it was before, as a cut read-out does: channels
-        // of two scenes would otherwise pass for one, on the screen and in a scene file.
-        keepModelBeforeRead();
         // By record, not whole-channel: the answers become the working scene's channels.
         for (int channel = 0; channel < outputChannelCount; ++channel)
             SendReadRequest(ClassOutputChannel, channel, 0, group, nextProgress());
-        modelReadQueued();
+        // Cut off, the recall leaves the model as it was before, as a cut read-out does: channels
+        // of two scenes would otherwise pass for one, on the screen and in a scene file.
+        std::optional<SceneIdentity> sceneBefore;
+        if (!scenesBeforeRecalls.isEmpty())
+            sceneBefore = scenesBeforeRecalls.takeFirst();
+        work.addRecall(from, frameQueue.size(), sceneBefore);
         if (group != 0) {
             SendWriteRequest(ClassSystem, SystemSceneName, 0, workingGroup, false, nextProgress());
             queueUnmute();

@@ -1,14 +1,13 @@
 #pragma once
 
+#include "link/connectionwork.h"
 #include "link/firmwaretransfer.h"
 
 #include <QThread>
 
 #include <atomic>
-#include <memory>
 
 class BufDataProce;
-class ReadOutSnapshot;
 
 // The worker of one connection. Its thread repeats transactions with the processor: it writes the
 // head of frameQueue as HID reports and reads until one complete answer has been assembled,
@@ -28,18 +27,20 @@ public:
 
     // Empties the queues and lets the thread leave run() after the transaction under way; the
     // worker then starts no more transactions and its command slots queue nothing. Does not wait.
-    // A full read-out or a device preset recall that has not finished is undone: the model goes
-    // back to what it held before it began, or to the defaults once the processor has taken a
-    // factory reset.
+    // Every request flag is lowered: nothing asked of this connection reaches the next. A full
+    // read-out or a device preset recall that has not finished is undone: the model goes back to
+    // what it held before it began (a recall's scene name and number with it), or to the defaults
+    // once the processor has taken a factory reset.
     void StopCommunication();
-    // After StopCommunication: a full read-out or a device preset recall was cut off and the
-    // model put back.
+    // After StopCommunication: a full read-out or a device preset recall was cut off or never
+    // ran, and the model was put back.
     bool ReadOutUndone() const { return readOutUndone; }
     // How many times the working scene's last channel has been read (each reDataOver). Once the
     // worker is stopped, no more follow; the main window compares it with the news it has had.
     int FinishedReadOuts() const { return finishedReadOuts.load(); }
     // After StopCommunication: the device preset (1..6) whose store was cut off before the
-    // processor had taken all of it; 0 when no store was under way.
+    // processor had taken all of it (the first, when several were queued); 0 when no store was
+    // under way.
     int UnfinishedPresetStore() const { return unfinishedPresetStore; }
     // The number of requests of the last bulk command: the maximum of the loading progress.
     int GetRequestCount() const { return requestCount.load(); }
@@ -121,11 +122,9 @@ private:
     void WaitForThread();
 
     // These expect commLock to be held by the caller.
+    // Queues the read-out's 29 requests; the caller notes them as work.
+    void queueReadOutFrames();
     void queueReadOut();
-    // The model is about to be read from the processor: what it holds now is kept until the last
-    // read, queued after this, has been answered (modelReadQueued).
-    void keepModelBeforeRead();
-    void modelReadQueued();
     // The head request has been answered: it leaves the queue, and the work it ends is over.
     void takeAnsweredFrame();
     bool consumePresetEdited();
@@ -162,21 +161,8 @@ private:
     // The identification matched and the read-out is queued; the change detection may run
     // (commLock).
     bool identified = false;
-    // The queue lets frames go only when answered, and in order: work whose last frame is the
-    // n-th queued is over once n frames have been answered. These count down to that frame
-    // (commLock); 0 when no such work is under way. A later frame with the same bytes is no part
-    // of it.
-    //
-    // The model before the read-out or recall under way, until its last channel has been read.
-    std::unique_ptr<ReadOutSnapshot> beforeReadOut;
-    int readOutFramesLeft = 0;
-    // The device preset store under way and the preset it stores: until its last channel has been
-    // answered, the processor does not hold the whole preset.
-    int presetStoreFramesLeft = 0;
-    int presetStoreGroup = 0;
-    // The factory reset on its way: once answered, the processor no longer holds what the model
-    // held before it.
-    int factoryResetFramesLeft = 0;
+    // The read-outs, recalls, stores and factory resets under way (commLock).
+    ConnectionWork work;
     std::atomic<int> finishedReadOuts { 0 };
     // What StopCommunication found (GUI thread).
     bool readOutUndone = false;

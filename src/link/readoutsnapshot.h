@@ -7,6 +7,7 @@
 // and the earlier ones. A device preset recall reads into the same records and is put back the
 // same way. Take, change and restore with commLock held.
 
+#include "model/devicemodel.h"
 #include "model/records.h"
 
 class ReadOutSnapshot {
@@ -17,6 +18,8 @@ public:
     // leaves the scene and the system block at the defaults, the reset's result as far as the
     // program knows it. The reset is not known to touch the stored presets, which stay.
     void becomeFactoryDefaults();
+    // The scene's name and number to put back in place of those taken.
+    void keepSceneIdentity(const SceneIdentity &identity);
 
 private:
     PresetImage working;

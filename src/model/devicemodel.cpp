@@ -27,6 +27,7 @@ quint8 factoryResetRequest;
 int deletePresetRequest;
 quint8 sendNameRequest;
 quint8 presetEdited;
+QVector<SceneIdentity> scenesBeforeRecalls;
 
 int currentOutputChannel;
 int currentEqBand;
@@ -276,6 +277,39 @@ void setLockMarkers(bool on)
 {
     for (OutputChannelRecord &c : workingImage.outputs)
         c.lockMarker = on ? lockMarkerLocked : lockMarkerUnlocked;
+}
+
+SceneIdentity sceneIdentity()
+{
+    SceneIdentity identity;
+    std::memcpy(identity.name, workingImage.name, sceneNameSize);
+    identity.currentPreset = workingSystem.currentPreset;
+    return identity;
+}
+
+void restoreSceneIdentity(const SceneIdentity &identity)
+{
+    std::memcpy(workingImage.name, identity.name, sceneNameSize);
+    workingSystem.currentPreset = identity.currentPreset;
+}
+
+void lowerRequestFlags()
+{
+    // The oldest last: it holds the scene from before all of them.
+    for (auto it = scenesBeforeRecalls.crbegin(); it != scenesBeforeRecalls.crend(); ++it)
+        restoreSceneIdentity(*it);
+    scenesBeforeRecalls.clear();
+    presetRequest = 0;
+    sendSceneRequest = 0;
+    sendWholeDeviceRequest = 0;
+    storeDevicePresetRequest = 0;
+    recallDevicePresetRequest = 0;
+    selectedDevicePreset = 0;
+    readUserPresetsRequest = 0;
+    factoryResetRequest = 0;
+    deletePresetRequest = 0;
+    sendNameRequest = 0;
+    presetEdited = 0;
 }
 
 void resetDeviceModel()

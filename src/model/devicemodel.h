@@ -13,6 +13,7 @@
 #include <QMutex>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 class MainWindowSeam;
 class QObject;
@@ -45,6 +46,16 @@ extern quint8 factoryResetRequest;
 extern int deletePresetRequest;         // 1..6, 0 = none
 extern quint8 sendNameRequest;
 extern quint8 presetEdited;
+
+// The working scene's name and current device preset.
+struct SceneIdentity {
+    quint8 name[sceneNameSize];
+    quint8 currentPreset;
+};
+// What each requested device preset recall found before it wrote the preset's name and number,
+// oldest first: one entry each time recallDevicePresetRequest is raised from lowered, taken by the
+// recall as it is queued. A recall that never finishes gives them back with the channels.
+extern QVector<SceneIdentity> scenesBeforeRecalls;
 
 // --- User-interface state shared by the panels ------------------------------------------------
 
@@ -142,6 +153,13 @@ bool bypassHasEqGain(int channel, int kind);
 bool anyChannelTypeSet();
 bool anyLockMarker();
 void setLockMarkers(bool on);
+
+// The caller holds commLock.
+SceneIdentity sceneIdentity();
+void restoreSceneIdentity(const SceneIdentity &identity);
+// Every request of a connection lowered, none left for the next one; the recalls that were asked
+// and never queued give back the scene's name and number. The caller holds commLock.
+void lowerRequestFlags();
 
 constexpr quint8 lockMarkerLocked = 0x21;
 constexpr quint8 lockMarkerUnlocked = 0x20;
