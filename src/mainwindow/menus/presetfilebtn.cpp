@@ -276,9 +276,8 @@ void PresetFileBtn::connectionEnded()
 {
     if (pendingDevicePath.isEmpty())
         return;
+    // The read it asked for ended with the connection.
     pendingDevicePath.clear();
-    // Not yet served, the read would only start with the next connection, for nothing.
-    setFlag(readUserPresetsRequest, 0);
     tell(tr("保存整机场景错误！"), MsgBoxKind::Error);
 }
 
