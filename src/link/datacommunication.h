@@ -131,8 +131,8 @@ private:
     void queueUnmute();
     int nextProgress() { return ++requestCount; }
 
-    // The first StopCommunication's part: the read-out put back, the preset store noted
-    // (commLock).
+    // The first StopCommunication's part: the requests lowered, unfinished work put back, the
+    // preset store noted (commLock).
     void undoUnfinishedWork();
     // Emits USB_Closed the first time only; the worker then starts no more transactions, so a
     // failing device cannot flood the main window with the signal.

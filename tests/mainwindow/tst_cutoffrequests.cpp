@@ -3,7 +3,6 @@
 // out on the next connection; a recall cut off gives back the scene's name and number with its
 // channels; and the end of a connection tells the window of no read-out it has already shown.
 
-#include "dialogs/loaddisplaydlg.h"
 #include "dialogs/mcupreset_load_save_dlg.h"
 #include "dialogs/savedlg.h"
 #include "files/jsonpresetfile.h"
@@ -18,6 +17,7 @@
 #include "filedialoganswer.h"
 #include "gatedlinkclock.h"
 #include "linkidle.h"
+#include "loadingoverlay.h"
 #include "msgboxanswer.h"
 #include "simulatedsession.h"
 
@@ -30,7 +30,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMutexLocker>
-#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -44,15 +43,6 @@ namespace {
 using Fault = SimulatedProcessor::AnswerFault;
 
 const QString processorPath = QStringLiteral("sim-1:1.0");
-
-LoadDisplayDlg *overlay()
-{
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (auto *found = qobject_cast<LoadDisplayDlg *>(window))
-            return found;
-    }
-    return nullptr;
-}
 
 enum class Job { FactoryReset, Recall, Store, Delete, SceneFile, DeviceFile, DeviceSave };
 
@@ -163,21 +153,13 @@ private:
     SimulatedProcessor *processor = nullptr;
     std::unique_ptr<Korrin> mainWindow;
     QTemporaryDir files;
-    // The overlay's fades run to their end at once, from inside its modal loop.
-    QTimer fadeFinisher;
+    OverlayFadeFinisher fadeFinisher;
 };
 
 void TestCutOffRequests::initTestCase()
 {
     applyTheme(currentThemeId);
     QVERIFY(files.isValid());
-    fadeFinisher.setInterval(1);
-    connect(&fadeFinisher, &QTimer::timeout, [] {
-        if (LoadDisplayDlg *shown = overlay()) {
-            for (QPropertyAnimation *fade : shown->findChildren<QPropertyAnimation *>())
-                fade->setCurrentTime(fade->duration());
-        }
-    });
 }
 
 void TestCutOffRequests::init()
@@ -233,7 +215,7 @@ void TestCutOffRequests::connectAndReadOut()
     QTest::mouseClick(button("QBtn_LinkUSB"), Qt::LeftButton);
     QVERIFY(deviceConnected);
     QTRY_COMPARE(sceneLabel()->text(), QStringLiteral("当前音效：Rock"));
-    QTRY_VERIFY(overlay()->isHidden());
+    QTRY_VERIFY(loadingOverlay()->isHidden());
 }
 
 MCUPreset_Load_Save_Dlg *TestCutOffRequests::openPresets(const char *panelButton)
