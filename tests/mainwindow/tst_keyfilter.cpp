@@ -292,6 +292,7 @@ private:
     void triggerOption(const QString &text);
     void openPresetDialog(const char *panelButton, const std::function<void(QWidget *)> &act);
     void waitForIdleLink();
+    void expectPresetTwoNamed(const QByteArray &name);
 
     std::unique_ptr<Korrin> window;
     std::unique_ptr<GatedLinkClock> clock;
@@ -1042,16 +1043,23 @@ void TestKeyFilter::nameDialogTakesTheTypedName()
         QTRY_VERIFY(!dialog->isVisible());
     });
     QVERIFY(typedIntoTheName);
-    const auto storedName = [this] {
+    expectPresetTwoNamed("Bass");
+}
+
+// Preset 2 holds `name` alone, with its terminating zero, on the processor and in the model.
+void TestKeyFilter::expectPresetTwoNamed(const QByteArray &name)
+{
+    const QByteArray field(name.constData(), name.size() + 1);
+    const auto storedName = [this, &field] {
         const PresetImage stored = processor->preset(2);
-        return QByteArray(reinterpret_cast<const char *>(stored.name), 5);
+        return QByteArray(reinterpret_cast<const char *>(stored.name), field.size());
     };
-    QTRY_COMPARE(storedName(), QByteArray("Bass\0", 5));
+    QTRY_COMPARE(storedName(), field);
     // The store runs under the loading overlay's modal loop, which the held link would never
     // let end: the link is run to its idle point once the overlay has gone.
     QTRY_VERIFY(loadingOverlay()->isHidden());
     waitForIdleLink();
-    QCOMPARE(QByteArray(reinterpret_cast<const char *>(userPresets[1].name), 5), QByteArray("Bass\0", 5));
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(userPresets[1].name), field.size()), field);
 }
 
 void TestKeyFilter::pageKeysLeaveTheFieldAlone_data()
@@ -1276,10 +1284,6 @@ void TestKeyFilter::nameDialogKeysPressTheFramedButton()
     if (QTest::currentTestFailed())
         return;
     QVERIFY(closedByKey);
-    const auto storedName = [this] {
-        const PresetImage preset = processor->preset(2);
-        return QByteArray(reinterpret_cast<const char *>(preset.name), 2);
-    };
     if (!stored) {
         // Checked before the link runs: a store under way would hold it in the loading overlay.
         QCOMPARE(modelBytes() + presetBytes(), model);
@@ -1288,10 +1292,7 @@ void TestKeyFilter::nameDialogKeysPressTheFramedButton()
         QCOMPARE(processorBytes(*processor), device);
         return;
     }
-    QTRY_COMPARE(storedName(), QByteArray("X\0", 2));
-    QTRY_VERIFY(loadingOverlay()->isHidden());
-    waitForIdleLink();
-    QCOMPARE(QByteArray(reinterpret_cast<const char *>(userPresets[1].name), 2), QByteArray("X\0", 2));
+    expectPresetTwoNamed("X");
 }
 
 void TestKeyFilter::passwordDialogKeysPressTheFramedButton_data()
