@@ -167,6 +167,10 @@ void EncryPwd_Dlg::unlockData(const QByteArray &password)
     }
     if (!matches) {
         showMsgBox(tr("密码错误!"), MsgBoxKind::Error, MsgBoxButtons::OkOnly, messageMs);
+        // The field holds its six characters, its limit: unselected, a new try could not be typed
+        // and Return would send the refused one again.
+        ui->QEdit_Encry->setFocus(Qt::OtherFocusReason);
+        ui->QEdit_Encry->selectAll();
         return;
     }
     accept();

@@ -4,6 +4,7 @@
 #include "widgets/comboboxdelegate.h"
 #include "widgets/popuplineedit.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -72,6 +73,17 @@ void ComBoxBtn::mousePressEvent(QMouseEvent *event) {
     if (event->button() == Qt::LeftButton)
         popupTop();
     event->accept();
+}
+
+// The toolkit opens a combo box's list on Space only when the box has no line edit; this one's is
+// read-only and takes no text.
+void ComBoxBtn::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Space) {
+        popupTop();
+        event->accept();
+        return;
+    }
+    QComboBox::keyPressEvent(event);
 }
 
 // A stray wheel turn must not change a crossover slope or a source; the windows' own wheel

@@ -19,7 +19,7 @@ public:
 public slots:
     void popupTop();
 
-    // Every way of opening (press, F4, Alt+Down) comes here: a single item offers no choice.
+    // Every way of opening (press, Space, F4, Alt+Down) comes here: a single item offers no choice.
     void showPopup() override;
 
 protected:
@@ -27,6 +27,7 @@ protected:
     void leaveEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;

@@ -120,6 +120,8 @@ private slots:
     void unlockNeedsTheSamePassword();
     void returnAndEnterConfirm_data();
     void returnAndEnterConfirm();
+    void refusedPasswordIsTypedOver_data();
+    void refusedPasswordIsTypedOver();
     void cancelChangesNothing_data();
     void cancelChangesNothing();
     void clearData_data();
@@ -345,6 +347,45 @@ void TestEncryPwdDlg::returnAndEnterConfirm()
     QTRY_VERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QVERIFY(lockedInTheModel());
+}
+
+void TestEncryPwdDlg::refusedPasswordIsTypedOver_data()
+{
+    QTest::addColumn<bool>("byClick");
+    QTest::newRow("Return in the field") << false;
+    QTest::newRow("click on 确定") << true;
+}
+
+// After "密码错误!" the refused six characters are selected in the field, which has the focus:
+// the next try replaces them, and Return sends that one.
+void TestEncryPwdDlg::refusedPasswordIsTypedOver()
+{
+    QFETCH(bool, byClick);
+    lockInTheModel(password);
+    EncryPwd_Dlg dialog;
+    showActive(dialog);
+    QLineEdit *field = edit(dialog);
+    field->setFocus();
+    typeText(field, QStringLiteral("Ab3Xy9"));
+    {
+        BoxRecorder recorder;
+        if (byClick)
+            QTest::mouseClick(button(dialog, "QB_next"), Qt::LeftButton);
+        else
+            QTest::keyClick(dialog.windowHandle(), Qt::Key_Return);
+        QCOMPARE(recorder.texts(), QStringList{ QStringLiteral("密码错误!") });
+    }
+    QVERIFY(dialog.isVisible());
+    QVERIFY(lockedInTheModel());
+    showActive(dialog);
+    QVERIFY(field->hasFocus());
+    QCOMPARE(field->selectedText(), QStringLiteral("Ab3Xy9"));
+    for (char c : password)
+        QTest::keyClick(dialog.windowHandle(), c);
+    QCOMPARE(field->text(), QString::fromLatin1(password));
+    QTest::keyClick(dialog.windowHandle(), Qt::Key_Return);
+    QVERIFY(!dialog.isVisible());
+    QVERIFY(!lockedInTheModel());
 }
 
 void TestEncryPwdDlg::cancelChangesNothing_data()

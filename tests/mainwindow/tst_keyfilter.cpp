@@ -3,8 +3,11 @@
 // key reaches the covered tuning and no command there changes the model or the simulated
 // processor; the window in front takes the keys (a modal dialog before the mixer panel, the mixer
 // before the fields it covers, nothing for a greyed mixer row); no window of the editor closes on
-// Escape or presses a button on Return or Enter, while file dialogs, menus and message boxes keep
-// them; page keys step no value field; every window frames what Tab reached.
+// Escape or presses a button on Return or Enter, while file dialogs, menus, combo box lists and
+// message boxes keep them; in the message box and the name and password dialogs Return and keypad
+// Enter press the button Tab framed, the confirming one with nothing framed; page keys step no
+// value field; every window frames what Tab reached, and a combo box keeps its frame while the keys
+// step it or open its list.
 
 #include "delay/newdelaydlg.h"
 #include "dialogs/aboutdlg.h"
@@ -45,12 +48,14 @@
 #include "model/devicemodel.h"
 #include "simulator/simulatedhidbackend.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMutexLocker>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -130,6 +135,19 @@ LoadDisplayDlg *loadingOverlay()
 QWidget *frameIn(QWidget *window)
 {
     return window->findChild<QWidget *>(QStringLiteral("focusFrame"), Qt::FindDirectChildrenOnly);
+}
+
+// The frame of `window` is shown around `widget`.
+bool framedIn(QWidget *window, QWidget *widget)
+{
+    const QWidget *frame = frameIn(window);
+    return frame && frame->isVisible()
+           && frame->geometry().contains(QRect(widget->mapTo(window, QPoint()), widget->size()));
+}
+
+const char *keyName(int key)
+{
+    return key == Qt::Key_Enter ? "keypad Enter" : "Return";
 }
 
 // Closes every window that opens while it lives, other than those shown when it began, and
@@ -239,6 +257,14 @@ private slots:
     void pageKeysLeaveTheFieldAlone();
     void dialogsShowTheTabFocus_data();
     void dialogsShowTheTabFocus();
+    void messageBoxKeysPressTheFramedButton_data();
+    void messageBoxKeysPressTheFramedButton();
+    void nameDialogKeysPressTheFramedButton_data();
+    void nameDialogKeysPressTheFramedButton();
+    void passwordDialogKeysPressTheFramedButton_data();
+    void passwordDialogKeysPressTheFramedButton();
+    void comboBoxKeepsItsFrame_data();
+    void comboBoxKeepsItsFrame();
     void focusPassedOnShowsNoFrame();
     void crossoverTabsInTheOrderSeen();
 
@@ -254,6 +280,7 @@ private:
     NumSpin *masterField() const;
     bool underTheCover(QWidget *widget) const;
     void focus(QWidget *widget);
+    void tabTo(QWidget *window, const QString &name, Qt::Key key);
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     void showWindow();
     void showMixer();
@@ -265,6 +292,7 @@ private:
     void triggerOption(const QString &text);
     void openPresetDialog(const char *panelButton, const std::function<void(QWidget *)> &act);
     void waitForIdleLink();
+    void expectPresetTwoNamed(const QByteArray &name);
 
     std::unique_ptr<Korrin> window;
     std::unique_ptr<GatedLinkClock> clock;
@@ -362,6 +390,20 @@ void TestKeyFilter::focus(QWidget *widget)
     QVERIFY(widget);
     widget->setFocus(Qt::OtherFocusReason);
     QTRY_VERIFY(widget->hasFocus());
+}
+
+// Tab or Backtab in `window`, at least once, until the frame shows the widget named `name`.
+void TestKeyFilter::tabTo(QWidget *window, const QString &name, Qt::Key key)
+{
+    const Qt::KeyboardModifiers modifiers = key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier;
+    int presses = 0;
+    do {
+        QTest::keyClick(window->windowHandle(), key, modifiers);
+    } while (focusOwnerName(QApplication::focusWidget()) != name && ++presses < 6);
+    QWidget *focused = QApplication::focusWidget();
+    QVERIFY(focused);
+    QCOMPARE(focusOwnerName(focused), name);
+    QVERIFY(framedIn(window, window->findChild<QWidget *>(name)));
 }
 
 // Through the platform window, as a key from the window system arrives: the filter sees it there
@@ -715,6 +757,11 @@ void TestKeyFilter::toolkitWindowsKeepTheirKeys_data()
     QTest::newRow("message box, Return accepts") << QStringLiteral("message box") << int(Qt::Key_Return);
     QTest::newRow("message box, keypad Enter accepts") << QStringLiteral("message box") << int(Qt::Key_Enter);
     QTest::newRow("message box, Escape declines") << QStringLiteral("message box") << int(Qt::Key_Escape);
+    QTest::newRow("combo box list, Return chooses") << QStringLiteral("combo box list") << int(Qt::Key_Return);
+    QTest::newRow("combo box list, Escape closes") << QStringLiteral("combo box list") << int(Qt::Key_Escape);
+    // The data-error question has no escape button: only a choice ends it.
+    QTest::newRow("toolkit message box, Return chooses")
+        << QStringLiteral("toolkit message box") << int(Qt::Key_Return);
 }
 
 // Each window answers the key as the toolkit makes it, or the message box as its shortcuts make
@@ -770,6 +817,39 @@ void TestKeyFilter::toolkitWindowsKeepTheirKeys()
         driver.start();
         QTest::mouseClick(typeButton(1), Qt::LeftButton);
         QCOMPARE(int(workingSystem.channelTypes[1]), returnKey ? 0 : typeBefore);
+    } else if (kind == QLatin1String("combo box list")) {
+        auto *slope = find<ComBoxBtn>("QComBox_HiOct");
+        const int index = slope->currentIndex();
+        const quint8 before = workingImage.outputs[0].hpfSlope;
+        QTest::mouseClick(slope->lineEdit(), Qt::LeftButton);
+        QWidget *list = QApplication::activePopupWidget();
+        QVERIFY(list && slope->view()->isVisible());
+        QTest::keyClick(slope->view(), Qt::Key_Down);
+        answer(list, slope->view());
+        QCOMPARE(slope->currentIndex(), returnKey ? index + 1 : index);
+        QCOMPARE(workingImage.outputs[0].hpfSlope != before, returnKey);
+    } else if (kind == QLatin1String("toolkit message box")) {
+        // A value out of its range, loaded into the advanced dialog, asks what to do.
+        workingSystem.mainSourceDec = 150;
+        suppressDataErrorBox = 0;
+        bool pressedTheDefault = false;
+        WhenShown<QMessageBox> driver([&answer, &pressedTheDefault](QMessageBox *box) {
+            QPushButton *chosen = nullptr;
+            for (QAbstractButton *button : box->buttons()) {
+                if (auto *push = qobject_cast<QPushButton *>(button); push && push->isDefault())
+                    chosen = push;
+            }
+            QVERIFY(chosen);
+            answer(box, box);
+            pressedTheDefault = box->clickedButton() == chosen;
+            // Its close button does nothing: a choice ends it.
+            if (box->isVisible())
+                chosen->click();
+        });
+        WhenShown<AdvDlg> advanced([](AdvDlg *dialog) { dialog->close(); });
+        window->openAdvancedDialog();
+        QCOMPARE(driver.times, 1);
+        QVERIFY(pressedTheDefault);
     } else {
         WhenShown<QMsgBox> driver([&answer](QMsgBox *box) {
             const CloseOnReturn closer{ box };
@@ -963,16 +1043,23 @@ void TestKeyFilter::nameDialogTakesTheTypedName()
         QTRY_VERIFY(!dialog->isVisible());
     });
     QVERIFY(typedIntoTheName);
-    const auto storedName = [this] {
+    expectPresetTwoNamed("Bass");
+}
+
+// Preset 2 holds `name` alone, with its terminating zero, on the processor and in the model.
+void TestKeyFilter::expectPresetTwoNamed(const QByteArray &name)
+{
+    const QByteArray field(name.constData(), name.size() + 1);
+    const auto storedName = [this, &field] {
         const PresetImage stored = processor->preset(2);
-        return QByteArray(reinterpret_cast<const char *>(stored.name), 5);
+        return QByteArray(reinterpret_cast<const char *>(stored.name), field.size());
     };
-    QTRY_COMPARE(storedName(), QByteArray("Bass\0", 5));
+    QTRY_COMPARE(storedName(), field);
     // The store runs under the loading overlay's modal loop, which the held link would never
     // let end: the link is run to its idle point once the overlay has gone.
     QTRY_VERIFY(loadingOverlay()->isHidden());
     waitForIdleLink();
-    QCOMPARE(QByteArray(reinterpret_cast<const char *>(userPresets[1].name), 5), QByteArray("Bass\0", 5));
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(userPresets[1].name), field.size()), field);
 }
 
 void TestKeyFilter::pageKeysLeaveTheFieldAlone_data()
@@ -1036,6 +1123,9 @@ void TestKeyFilter::dialogsShowTheTabFocus_data()
     QTest::newRow("firmware dialog") << QStringLiteral("firmware dialog") << QStringLiteral("m_EHexFile");
     QTest::newRow("delay dialog") << QStringLiteral("delay dialog") << QStringLiteral("value field");
     QTest::newRow("power-on source dialog") << QStringLiteral("power-on source dialog") << QString();
+    // A click on a preset recalls or stores it.
+    QTest::newRow("preset recall dialog") << QStringLiteral("preset recall dialog") << QString();
+    QTest::newRow("preset store dialog") << QStringLiteral("preset store dialog") << QString();
 }
 
 // Every dialog frames what Tab reached, as the main window does, so that Space presses only a
@@ -1074,6 +1164,257 @@ void TestKeyFilter::dialogsShowTheTabFocus()
         QVERIFY(!frameIn(dialog) || !frameIn(dialog)->isVisible());
     });
     QVERIFY(framed > 0);
+}
+
+void TestKeyFilter::messageBoxKeysPressTheFramedButton_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("framed");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("answer");
+    struct Shown {
+        const char *button;
+        const char *label;
+        int answer;
+    };
+    struct Mode {
+        const char *name;
+        int mode;
+        QVector<Shown> shown;
+    };
+    const QVector<Mode> modes{
+        { "ok", MsgBoxButtons::OkOnly, { { "QB_next", "ok", 1 } } },
+        { "ok/cancel", MsgBoxButtons::OkCancel, { { "QB_cancel", "cancel", 0 }, { "QB_next", "ok", 1 } } },
+        { "form buttons", MsgBoxButtons::FormButtons,
+          { { "QB_skip", "skip", 0 }, { "QB_cancel", "cancel", 0 }, { "QB_next", "next", 1 } } },
+        { "ignore/ok/cancel", MsgBoxButtons::IgnoreOkCancel,
+          { { "QB_skip", "ignore", 0 }, { "QB_cancel", "cancel", 0 }, { "QB_next", "ok", 1 } } },
+        { "yes/no", MsgBoxButtons::YesNo, { { "QB_cancel", "no", 0 }, { "QB_next", "yes", 1 } } },
+        { "clear/default/cancel", MsgBoxButtons::ClearDefaultCancel,
+          { { "QB_skip", "clear", 1 }, { "QB_cancel", "default", 2 }, { "QB_next", "cancel", 0 } } },
+        { "exit", MsgBoxButtons::ExitOnly, { { "QB_skip", "exit", 0 } } },
+    };
+    for (const Mode &mode : modes) {
+        for (int key : { int(Qt::Key_Return), int(Qt::Key_Enter) }) {
+            // Keypad Enter rows reach the button by Backtab.
+            const char *by = key == Qt::Key_Enter ? "Backtab" : "Tab";
+            int confirming = -1;
+            for (const Shown &button : mode.shown) {
+                QTest::addRow("%s, %s to %s, %s", mode.name, by, button.label, keyName(key))
+                    << mode.mode << QString::fromLatin1(button.button) << key << button.answer;
+                if (qstrcmp(button.button, "QB_next") == 0)
+                    confirming = button.answer;
+            }
+            if (confirming >= 0) {
+                QTest::addRow("%s, nothing framed, %s", mode.name, keyName(key))
+                    << mode.mode << QString() << key << confirming;
+            }
+        }
+    }
+}
+
+// Return and keypad Enter press the button that Tab or Backtab framed, whatever it answers; with
+// nothing framed, as the box opens, they press the confirming button. The box closes at once.
+void TestKeyFilter::messageBoxKeysPressTheFramedButton()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, framed);
+    QFETCH(int, key);
+    QFETCH(int, answer);
+    showWindow();
+    bool closedByKey = false;
+    WhenShown<QMsgBox> driver([&](QMsgBox *box) {
+        const CloseOnReturn closer{ box };
+        if (framed.isEmpty())
+            QVERIFY(!frameIn(box) || !frameIn(box)->isVisible());
+        else
+            tabTo(box, framed, key == Qt::Key_Enter ? Qt::Key_Backtab : Qt::Key_Tab);
+        if (QTest::currentTestFailed())
+            return;
+        pressIn(box, key);
+        // The confirming button's own keypad Enter clicks it a moment later.
+        closedByKey = QTest::qWaitFor([box] { return !box->isVisible(); }, 1000);
+    });
+    const int result = showMsgBox(QStringLiteral("是否删除第4组预置场景？"), MsgBoxKind::Warning, mode, 0);
+    QCOMPARE(driver.times, 1);
+    QVERIFY(closedByKey);
+    QCOMPARE(result, answer);
+}
+
+void TestKeyFilter::nameDialogKeysPressTheFramedButton_data()
+{
+    QTest::addColumn<QString>("framed");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("stored");
+    for (int key : { int(Qt::Key_Return), int(Qt::Key_Enter) }) {
+        QTest::addRow("cancel framed, %s", keyName(key)) << QStringLiteral("QB_skip") << key << false;
+        QTest::addRow("ok framed, %s", keyName(key)) << QStringLiteral("QB_next") << key << true;
+        QTest::addRow("name framed, %s", keyName(key)) << QStringLiteral("QEdit_Name") << key << true;
+        QTest::addRow("nothing framed, %s", keyName(key)) << QString() << key << true;
+    }
+}
+
+// A name typed over the stored one of preset 2, then the key: with "取消" framed the processor's
+// presets and the model stay as they were; otherwise preset 2 holds the typed name alone.
+void TestKeyFilter::nameDialogKeysPressTheFramedButton()
+{
+    QFETCH(QString, framed);
+    QFETCH(int, key);
+    QFETCH(bool, stored);
+    startSession(false);
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArray device = processorBytes(*processor);
+    const QByteArray model = modelBytes() + presetBytes();
+    processor->clearLog();
+    bool closedByKey = false;
+    openWindow(QStringLiteral("name dialog"), [&](QWidget *dialog) {
+        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("QEdit_Name"));
+        QVERIFY(edit->hasFocus());
+        QVERIFY(!edit->text().isEmpty());
+        QTest::keyClick(dialog->windowHandle(), 'X');
+        QCOMPARE(edit->text(), QStringLiteral("X"));
+        if (!framed.isEmpty())
+            tabTo(dialog, framed, Qt::Key_Tab);
+        if (QTest::currentTestFailed())
+            return;
+        pressIn(dialog, key);
+        closedByKey = QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, 1000);
+    });
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(closedByKey);
+    if (!stored) {
+        // Checked before the link runs: a store under way would hold it in the loading overlay.
+        QCOMPARE(modelBytes() + presetBytes(), model);
+        waitForIdleLink();
+        QCOMPARE(writes(*processor), 0);
+        QCOMPARE(processorBytes(*processor), device);
+        return;
+    }
+    expectPresetTwoNamed("X");
+}
+
+void TestKeyFilter::passwordDialogKeysPressTheFramedButton_data()
+{
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<QString>("framed");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("lockedAfter");
+    for (int key : { int(Qt::Key_Return), int(Qt::Key_Enter) }) {
+        QTest::addRow("lock, cancel framed, %s", keyName(key)) << false << QStringLiteral("QB_skip") << key << false;
+        QTest::addRow("lock, ok framed, %s", keyName(key)) << false << QStringLiteral("QB_next") << key << true;
+        QTest::addRow("lock, field framed, %s", keyName(key)) << false << QStringLiteral("QEdit_Encry") << key << true;
+        QTest::addRow("lock, nothing framed, %s", keyName(key)) << false << QString() << key << true;
+        // Clearing asks first; the question is declined.
+        QTest::addRow("unlock, clear framed, %s", keyName(key)) << true << QStringLiteral("QB_skip") << key << true;
+        QTest::addRow("unlock, ok framed, %s", keyName(key)) << true << QStringLiteral("QB_next") << key << false;
+        QTest::addRow("unlock, field framed, %s", keyName(key)) << true << QStringLiteral("QEdit_Encry") << key << false;
+        QTest::addRow("unlock, nothing framed, %s", keyName(key)) << true << QString() << key << false;
+    }
+}
+
+// The right password typed, then the key: the framed button acts ("取消" changes nothing,
+// "清除数据" asks first), the field or no frame confirms; the processor follows the model's lock.
+void TestKeyFilter::passwordDialogKeysPressTheFramedButton()
+{
+    QFETCH(bool, locked);
+    QFETCH(QString, framed);
+    QFETCH(int, key);
+    QFETCH(bool, lockedAfter);
+    startSession(locked);
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArray device = processorBytes(*processor);
+    const QByteArray model = modelBytes();
+    processor->clearLog();
+    const bool asks = locked && framed == QLatin1String("QB_skip");
+    BoxRecorder boxes("QB_cancel");
+    bool closed = false;
+    openWindow(QStringLiteral("password dialog"), [&](QWidget *dialog) {
+        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("QEdit_Encry"));
+        focus(edit);
+        for (char c : QByteArray("aB3xY9"))
+            QTest::keyClick(dialog->windowHandle(), c);
+        QCOMPARE(edit->text(), QStringLiteral("aB3xY9"));
+        if (!framed.isEmpty())
+            tabTo(dialog, framed, Qt::Key_Tab);
+        if (QTest::currentTestFailed())
+            return;
+        pressIn(dialog, key);
+        closed = asks ? !dialog->isVisible()
+                      : QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, 1000);
+    });
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(closed, !asks);
+    QCOMPARE(boxes.texts(), asks ? QStringList{ QStringLiteral("是否清除所有通道的数据？") } : QStringList());
+    waitForIdleLink();
+    QCOMPARE(bool(dataLocked), lockedAfter);
+    QCOMPARE(processor->scene().outputs[0].lockMarker == lockMarkerLocked, lockedAfter);
+    if (lockedAfter == locked) {
+        QCOMPARE(writes(*processor), 0);
+        QCOMPARE(processorBytes(*processor), device);
+        QCOMPARE(modelBytes(), model);
+    }
+}
+
+void TestKeyFilter::comboBoxKeepsItsFrame_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("step");
+    for (const char *name : { "power-on source dialog", "main window" }) {
+        QTest::addRow("%s, Down", name) << QString::fromLatin1(name) << int(Qt::Key_Down) << int(Qt::NoModifier) << 1;
+        QTest::addRow("%s, Up", name) << QString::fromLatin1(name) << int(Qt::Key_Up) << int(Qt::NoModifier) << -1;
+        QTest::addRow("%s, Space", name) << QString::fromLatin1(name) << int(Qt::Key_Space) << int(Qt::NoModifier) << 0;
+        QTest::addRow("%s, F4", name) << QString::fromLatin1(name) << int(Qt::Key_F4) << int(Qt::NoModifier) << 0;
+        QTest::addRow("%s, Alt+Down", name) << QString::fromLatin1(name) << int(Qt::Key_Down) << int(Qt::AltModifier) << 0;
+    }
+}
+
+// Up and Down step a framed pixmap combo box, Space, F4 and Alt+Down open its list; the frame
+// stays on the box all along, also once the list has closed again.
+void TestKeyFilter::comboBoxKeepsItsFrame()
+{
+    QFETCH(QString, name);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, step);
+    startSession(false);
+    if (QTest::currentTestFailed())
+        return;
+    // Neither box stands at an end of its list.
+    {
+        QMutexLocker locker(&commLock);
+        workingSystem.bootSource = SourceOptical;
+    }
+    openWindow(name, [&](QWidget *shown) {
+        ComBoxBtn *box = shown == window.get() ? find<ComBoxBtn>("QComBox_HiOct") : shown->findChild<ComBoxBtn *>();
+        QVERIFY(box);
+        if (shown == window.get())
+            focus(find<NumSpin>("QSP_Hi_Freq"));
+        tabTo(shown, box->objectName(), Qt::Key_Tab);
+        if (QTest::currentTestFailed())
+            return;
+        const int index = box->currentIndex();
+        QVERIFY(index > 0 && index < box->count() - 1);
+        QTest::keyClick(shown->windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(box->view()->isVisible(), step == 0);
+        QVERIFY(framedIn(shown, box));
+        if (step == 0) {
+            QWidget *list = QApplication::activePopupWidget();
+            QVERIFY(list);
+            pressIn(list, Qt::Key_Escape);
+            QVERIFY(!box->view()->isVisible());
+        }
+        QCOMPARE(box->currentIndex(), index + step);
+        QVERIFY(box->hasFocus());
+        QVERIFY(framedIn(shown, box));
+        const QRect around = QRect(box->mapTo(shown, QPoint()), box->size()).adjusted(-8, -8, 8, 8);
+        QVERIFY(shown->grab(around).save(outputPath(QStringLiteral("combo-frame, %1.png").arg(QString::fromLatin1(QTest::currentDataTag())))));
+    });
 }
 
 // The toolkit hands the focus on, with the Tab reason, when the focused widget goes away: a

@@ -98,6 +98,9 @@ void TestComBoxBtn::opensOnlyWithTwoItems() {
 
     // The keyboard's ways of opening take the same rule.
     box->setFocus();
+    QTest::keyClick(box, Qt::Key_Space);
+    QCOMPARE(box->view()->isVisible(), opens);
+    box->hidePopup();
     QTest::keyClick(box, Qt::Key_F4);
     QCOMPARE(box->view()->isVisible(), opens);
     box->hidePopup();

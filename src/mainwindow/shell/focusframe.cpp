@@ -2,6 +2,7 @@
 
 #include "widgets/numspin.h"
 
+#include <QApplication>
 #include <QColor>
 #include <QPainter>
 #include <QPen>
@@ -50,6 +51,10 @@ void FocusFrame::followFocusIn(QWidget *widget, Qt::FocusReason reason)
 void FocusFrame::followFocusOut(QWidget *widget, Qt::FocusReason reason)
 {
     if (widget != framed || reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+        return;
+    // A combo box's list, once open, takes the focus into itself a second time, without the popup
+    // reason; the focus comes back to the box when the list closes.
+    if (QApplication::activePopupWidget())
         return;
     framed = nullptr;
     hide();

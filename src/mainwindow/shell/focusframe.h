@@ -17,6 +17,8 @@ public:
     // `widget` of the frame's window took the focus for `reason`.
     void followFocusIn(QWidget *widget, Qt::FocusReason reason);
     void followFocusOut(QWidget *widget, Qt::FocusReason reason);
+    // What the frame is on, or null while it shows nothing.
+    QWidget *framedWidget() const { return framed; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

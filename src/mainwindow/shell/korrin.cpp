@@ -10,6 +10,7 @@
 #include "dialogs/maingain_dlg.h"
 #include "dialogs/mcupresetdlg.h"
 #include "dialogs/mixinputdlg.h"
+#include "dialogs/savedlg.h"
 #include "link/datacommunication.h"
 #include "link/transportstate.h"
 #include "mainwindow/channel/ch_outroute.h"
@@ -45,6 +46,7 @@
 #include <QMutexLocker>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <QPushButton>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QTimer>
@@ -60,9 +62,21 @@ constexpr int topBandHeight = 29;       // a left press on this row or above it 
 constexpr int fadeOutMs = 1000;
 constexpr int lockedAnswerMs = 2000;
 
+bool isConfirmKey(int key)
+{
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
 bool isDialogKey(int key)
 {
-    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
+    return isConfirmKey(key) || key == Qt::Key_Escape;
+}
+
+// The windows whose shortcuts bind Return and keypad Enter to their confirming button.
+bool confirmsByKey(const QWidget *window)
+{
+    return qobject_cast<const QMsgBox *>(window) || qobject_cast<const SaveDlg *>(window)
+           || qobject_cast<const EncryPwd_Dlg *>(window);
 }
 
 // A file dialog, the toolkit's standard message box, a menu or a combo box's list.
@@ -815,6 +829,14 @@ bool Korrin::eventFilter(QObject *watched, QEvent *event)
         auto *target = qobject_cast<QWidget *>(watched);
         return target && handleKeyPress(target->window(), static_cast<QKeyEvent *>(event));
     }
+    case QEvent::ShortcutOverride: {
+        // Taken from the confirming shortcuts, the key comes here as a key press.
+        auto *target = qobject_cast<QWidget *>(watched);
+        if (!target || !framedButtonFor(target->window(), static_cast<QKeyEvent *>(event)))
+            return false;
+        event->accept();
+        return true;
+    }
     case QEvent::Wheel:
         return wheelStepFocused(static_cast<QWheelEvent *>(event));
     case QEvent::FocusIn:
@@ -864,6 +886,16 @@ void Korrin::followFocus(QObject *watched, QFocusEvent *event)
         frame->followFocusOut(widget, reason);
 }
 
+// Where the user has tabbed to a button, Return and keypad Enter press the button the frame shows,
+// not the confirming one: "取消" framed must never store or delete.
+QPushButton *Korrin::framedButtonFor(QWidget *window, const QKeyEvent *event)
+{
+    if (!isConfirmKey(event->key()) || !confirmsByKey(window))
+        return nullptr;
+    FocusFrame *frame = frameOf(window, false);
+    return frame ? qobject_cast<QPushButton *>(frame->framedWidget()) : nullptr;
+}
+
 FocusFrame *Korrin::frameOf(QWidget *window, bool create)
 {
     if (window == this)
@@ -886,9 +918,10 @@ void Korrin::releaseCoveredFocus()
 // The window in front takes the key: a modal dialog before the mixer panel behind it. No window
 // of the editor closes on Escape or presses a button on Return or Enter: the main window and its
 // panels, the delay and advanced dialogs (after their own walks), the loading overlay and every
-// other dialog keep them from the toolkit. The message box keeps its Return and keypad Enter,
-// which are shortcuts and so matched before the key press arrives here, and its Escape, which
-// declines; the toolkit's own windows answer every key as the toolkit makes them.
+// other dialog keep them from the toolkit. The message box and the name and password dialogs keep
+// their Return and keypad Enter, which are shortcuts and so matched before the key press arrives
+// here, unless a framed button takes them; the message box keeps its Escape, which declines. The
+// toolkit's own windows answer every key as the toolkit makes them.
 bool Korrin::handleKeyPress(QWidget *front, QKeyEvent *event)
 {
     if (isToolkitWindow(front))
@@ -897,6 +930,10 @@ bool Korrin::handleKeyPress(QWidget *front, QKeyEvent *event)
         return handleMainWindowKey(event);
     if (moveTabFocus(front, event))
         return true;
+    if (QPushButton *framed = framedButtonFor(front, event)) {
+        framed->click();
+        return true;
+    }
     if (qobject_cast<QMsgBox *>(front))
         return false;
     const int key = event->key();

@@ -33,6 +33,7 @@ class OutEQControls;
 class QFocusEvent;
 class QLabel;
 class QPropertyAnimation;
+class QPushButton;
 class QWheelEvent;
 class Ui_Korrin;
 
@@ -137,6 +138,7 @@ private:
     void releaseCoveredFocus();
     void followFocus(QObject *watched, QFocusEvent *event);
     FocusFrame *frameOf(QWidget *window, bool create);
+    QPushButton *framedButtonFor(QWidget *window, const QKeyEvent *event);
     // The answer to a command under the lock cover; true while the data are locked.
     bool refuseWhileLocked();
     void askAboutLoadedValues();
