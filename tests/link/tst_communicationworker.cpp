@@ -2,15 +2,19 @@
 // read-out into the model, the answers that arrive oddly cut or broken, the time limits in
 // virtual time, and the ways a connection ends.
 
+#include "blockedthread.h"
 #include "simulatedconnection.h"
 
 #include "link/deviceframe.h"
 #include "model/devicemodel.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -116,6 +120,7 @@ private slots:
     void transportFailures_data();
     void transportFailures();
     void stopWhileAnAnswerIsOnItsWay();
+    void stopWaitsForTheLock();
     void destructionWakesABlockedRead();
 };
 
@@ -531,6 +536,64 @@ void TestCommunicationWorker::stopWhileAnAnswerIsOnItsWay()
     QCOMPARE(link.queuedFrames(), 0);
     QMutexLocker lock(&commLock);
     QCOMPARE(deviceIdText, QString());
+}
+
+// Another thread holds commLock while the GUI thread stops the connection: the stop waits for the
+// lock, and until it is let go the queue the worker serves stays whole and the worker is not told
+// to end. Without the lock the stop would empty the queue under a thread that reads it.
+void TestCommunicationWorker::stopWaitsForTheLock()
+{
+    SimulatedConnection link;
+    QVERIFY(link.connectAndReadOut());
+    DataCommunication &worker = *link.worker;
+    // The worker waits at its next sleep, away from the queue.
+    link.manualClock.hold();
+    const auto release = qScopeGuard([&link] { link.manualClock.release(); });
+    QTRY_VERIFY(link.manualClock.waitingThreads() > 0);
+
+    const pid_t guiThread = currentThreadId();
+    std::atomic<bool> holding { false };
+    std::atomic<bool> stopping { false };
+    std::atomic<bool> stopSeenWaiting { false };
+    int queuedBefore = -1;
+    int queuedWhileHeld = -1;
+    bool interruptedWhileHeld = true;
+    std::thread holder([&] {
+        QMutexLocker lock(&commLock);
+        FrameHeader poll = DeviceFrame::emptyHeader();
+        poll.direction = DirectionRead;
+        poll.address = deviceAddress;
+        poll.dataClass = ClassSystem;
+        poll.channel = SystemStatus;
+        poll.length = recordSize;
+        for (int i = 0; i < 3; ++i)
+            queueRequestFrame(DeviceFrame::compose(poll, QByteArray(recordSize, 0)), 0);
+        queuedBefore = frameQueue.size();
+        holding = true;
+        // The GUI thread has called the stop and sleeps: in the lock, or, when the stop took none,
+        // already in the join below.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!(stopping && threadSleeps(guiThread)) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        stopSeenWaiting = stopping && threadSleeps(guiThread);
+        queuedWhileHeld = frameQueue.size();
+        interruptedWhileHeld = worker.isInterruptionRequested();
+    });
+    const bool held = QTest::qWaitFor([&holding] { return holding.load(); });
+    stopping = true;
+    if (held)
+        worker.StopCommunication();
+    holder.join();
+    QVERIFY(held);
+
+    QVERIFY(stopSeenWaiting);
+    QVERIFY(queuedBefore >= 3);
+    QCOMPARE(queuedWhileHeld, queuedBefore);
+    QVERIFY(!interruptedWhileHeld);
+    QCOMPARE(link.queuedFrames(), 0);
+    QVERIFY(worker.isInterruptionRequested());
+    link.manualClock.release();
+    QVERIFY(worker.wait(5000));
 }
 
 // A silent device keeps a read waiting for 5 s; destroying the worker must not wait that long,
