@@ -25,7 +25,7 @@ public:
 
     // A test seam: runs in the worker thread at every pass, after the worker's own stop test and
     // before it takes the lock, so that a test can stop the connection under a worker that is on
-    // its way to the lock. Null, the default, runs nothing. Set it while no worker runs.
+    // its way to the lock. Null, the default, runs nothing; it may be set at any time.
     using BeforeLockHook = void (*)();
     static void setBeforeLockHook(BeforeLockHook hook);
 

@@ -4,8 +4,10 @@
 
 #include "blockedthread.h"
 #include "simulatedconnection.h"
+#include "workerlockgate.h"
 
 #include "link/deviceframe.h"
+#include "link/upgradestate.h"
 #include "model/devicemodel.h"
 
 #include <QScopeGuard>
@@ -93,12 +95,25 @@ void giveProcessorItsOwnState(SimulatedProcessor &processor)
     processor.setSystem(system);
 }
 
+bool isIdentificationFrame(const QByteArray &frame)
+{
+    FrameHeader header;
+    std::memcpy(&header, frame.constData(), frameHeaderSize);
+    return header.direction == DirectionRead && header.dataClass == ClassSystem
+           && header.channel == SystemIdentification;
+}
+
 QString nameOf(const PresetImage &image)
 {
     return QString::fromLatin1(reinterpret_cast<const char *>(image.name));
 }
 
+// The passes of the worker over the shared records that a stop can come before.
+enum class Pass { WriteStep, Answer, FirmwareWriteStep };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Pass)
 
 class TestCommunicationWorker : public QObject {
     Q_OBJECT
@@ -121,6 +136,8 @@ private slots:
     void transportFailures();
     void stopWhileAnAnswerIsOnItsWay();
     void stopWaitsForTheLock();
+    void passAfterTheStopLeavesTheNextConnection_data();
+    void passAfterTheStopLeavesTheNextConnection();
     void destructionWakesABlockedRead();
 };
 
@@ -594,6 +611,63 @@ void TestCommunicationWorker::stopWaitsForTheLock()
     QVERIFY(worker.isInterruptionRequested());
     link.manualClock.release();
     QVERIFY(worker.wait(5000));
+}
+
+void TestCommunicationWorker::passAfterTheStopLeavesTheNextConnection_data()
+{
+    QTest::addColumn<Pass>("pass");
+    QTest::newRow("write step") << Pass::WriteStep;
+    QTest::newRow("answer to a status poll") << Pass::Answer;
+    QTest::newRow("firmware write step") << Pass::FirmwareWriteStep;
+}
+
+// The worker is on its way to commLock, for its write step (also a firmware one) or with the
+// answer to a status poll, when the connection is stopped and the next one queues its
+// identification. Let go, the old worker neither sends that request nor takes it as answered.
+void TestCommunicationWorker::passAfterTheStopLeavesTheNextConnection()
+{
+    QFETCH(Pass, pass);
+    SimulatedConnection link;
+    const QString path = QString::fromLatin1(SimulatedConnection::path);
+    QVERIFY(link.connectAndReadOut());
+    QVERIFY(link.runUntilIdle());
+    DataCommunication &worker = *link.worker;
+    WorkerLockGate gate;
+    // Held at its pause the worker's next pass is its write step; held in its read, the answer's.
+    if (pass == Pass::Answer) {
+        link.backend.setReportLatencyUs(path, 1000);
+        link.manualClock.holdWaits();
+    } else {
+        link.manualClock.hold();
+    }
+    const auto release = qScopeGuard([&link] {
+        link.manualClock.release();
+        upgradeMode = 0;
+    });
+    QTRY_VERIFY(link.manualClock.waitingThreads() > 0);
+    gate.arm();
+    if (pass == Pass::FirmwareWriteStep)
+        upgradeMode = 1;
+    link.manualClock.release();
+    QTRY_VERIFY(gate.isHeld());
+
+    worker.StopCommunication();
+    DataCommunication next;
+    next.StartHandshake();
+    QString idText;
+    {
+        QMutexLocker lock(&commLock);
+        idText = deviceIdText;
+    }
+    const int logged = link.processor->requestLog().size();
+    gate.release();
+    QVERIFY(worker.wait(5000));
+
+    QCOMPARE(link.processor->requestLog().size(), logged);
+    QMutexLocker lock(&commLock);
+    QCOMPARE(frameQueue.size(), 1);
+    QVERIFY(isIdentificationFrame(frameQueue.first()));
+    QCOMPARE(deviceIdText, idText);
 }
 
 // A silent device keeps a read waiting for 5 s; destroying the worker must not wait that long,

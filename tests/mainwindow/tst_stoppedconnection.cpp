@@ -19,11 +19,11 @@
 #include "loadingoverlay.h"
 #include "msgboxanswer.h"
 #include "simulatedsession.h"
+#include "workerlockgate.h"
 
 #include "link/datacommunication.h"
 #include "link/deviceframe.h"
 #include "link/framequeue.h"
-#include "link/workerpass.h"
 #include "simulator/simulatedhidbackend.h"
 
 #include <QApplication>
@@ -35,60 +35,14 @@
 #include <QtTest>
 
 #include <algorithm>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 namespace {
 
 const QString processorPath = QStringLiteral("sim-1:1.0");
 constexpr int editedChannel = 0;
 constexpr int editedBand = 5;
-
-// Holds the worker once, when armed, on its way to commLock: past its stop test, before the lock.
-struct LockGate {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool armed = false;
-    bool held = false;
-    bool open = false;
-
-    void arm()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        armed = true;
-        held = false;
-        open = false;
-    }
-
-    bool isHeld()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return held;
-    }
-
-    void release()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        armed = false;
-        open = true;
-        changed.notify_all();
-    }
-};
-
-LockGate lockGate;
-
-void holdAtTheLock()
-{
-    std::unique_lock<std::mutex> lock(lockGate.mutex);
-    if (!lockGate.armed)
-        return;
-    lockGate.armed = false;
-    lockGate.held = true;
-    lockGate.changed.wait(lock, [] { return lockGate.open; });
-    lockGate.held = false;
-}
 
 // The processor's own scene, away from the editor's defaults, as preset 4 recalled.
 void tuneProcessor(SimulatedProcessor &processor)
@@ -177,7 +131,6 @@ class TestStoppedConnection : public QObject {
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -200,17 +153,12 @@ private:
     SimulatedProcessor *processor = nullptr;
     std::unique_ptr<Korrin> mainWindow;
     OverlayFadeFinisher fadeFinisher;
+    WorkerLockGate lockGate;
 };
 
 void TestStoppedConnection::initTestCase()
 {
     applyTheme(currentThemeId);
-    WorkerPass::setBeforeLockHook(holdAtTheLock);
-}
-
-void TestStoppedConnection::cleanupTestCase()
-{
-    WorkerPass::setBeforeLockHook(nullptr);
 }
 
 void TestStoppedConnection::init()
@@ -477,7 +425,8 @@ void TestStoppedConnection::replugAfterAnUnplugInAChannelFrame()
     QVERIFY(connectByButton());
     backend->unplugInRequest(processorPath, 2);
     const int from = processor->requestLog().size();
-    QTest::mouseClick(mainWindow->findChild<QPushButton *>(QStringLiteral("QB_Write_MCUPreset")), Qt::LeftButton);
+    auto *storeButton = mainWindow->findChild<QPushButton *>(QStringLiteral("QB_Write_MCUPreset"));
+    QTest::mouseClick(storeButton, Qt::LeftButton);
     auto *presets = shownWindow<MCUPreset_Load_Save_Dlg>();
     QVERIFY(presets);
     auto recorder = std::make_unique<BoxRecorder>();
@@ -516,6 +465,7 @@ void TestStoppedConnection::replugAfterAnUnplugInAChannelFrame()
     const RequestLog log = processor->requestLog();
     QVERIFY(log.size() > replugged);
     QVERIFY2(isIdentification(log[replugged]), qPrintable(describe(log[replugged])));
+    QVERIFY(mainWindow->grab().save(outputPath(QStringLiteral("stoppedconnection-replugged.png"))));
 }
 
 QTEST_MAIN(TestStoppedConnection)

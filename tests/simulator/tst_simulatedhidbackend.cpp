@@ -66,7 +66,8 @@ QVector<QByteArray> wholeChannelWriteReports()
     header.dataClass = ClassOutputChannel;
     header.group = 2;
     header.length = quint16(sizeof(OutputChannelRecord));
-    const QByteArray frame = DeviceFrame::compose(header, QByteArray(int(sizeof(OutputChannelRecord)), '\x11'));
+    const QByteArray channel(int(sizeof(OutputChannelRecord)), '\x11');
+    const QByteArray frame = DeviceFrame::compose(header, channel);
     QVector<QByteArray> reports;
     for (int at = 0; at < frame.size(); at += hidReportDataSize) {
         QByteArray report(hidReportSize, '\0');
