@@ -7,6 +7,7 @@
 #include "link/linkclock.h"
 #include "link/transportstate.h"
 #include "link/upgradestate.h"
+#include "link/workerpass.h"
 
 #include "model/conversions.h"
 #include "model/devicemodel.h"
@@ -219,7 +220,9 @@ bool DataCommunication::WriteRequestFrame()
     if (handle == invalidHidHandle || !deviceOpen.load())
         return false;
     {
-        QMutexLocker lock(&commLock);
+        WorkerPass pass(stopped);
+        if (!pass.live())
+            return false;
         if (frameQueue.isEmpty()) {
             // Until the processor has been identified and read, the mirrors do not hold what it
             // holds, and a difference found now would overwrite its settings with ours.
@@ -371,7 +374,13 @@ bool DataCommunication::AnswerFits() const
 
 DataCommunication::Answer DataCommunication::CheckAnswer()
 {
-    QMutexLocker lock(&commLock);
+    WorkerPass pass(stopped);
+    // StopCommunication has emptied the queues while the answer was on its way: it answers a
+    // request that no longer exists, and ends the read without touching the model.
+    if (!pass.live()) {
+        ResetAssembler();
+        return Answer::Accepted;
+    }
     const int checkIndex = expected - 2;
     quint8 check = 0;
     for (int i = 1; i < checkIndex; ++i)
@@ -389,9 +398,8 @@ DataCommunication::Answer DataCommunication::CheckAnswer()
     responseHeader.length = quint16(expected - headerBytes);
     readIndex = payloadIndex;
 
-    // StopCommunication may have emptied the queues while the answer was on its way: it answers
-    // a request that no longer exists, and ends the read without touching the model.
-    if (stopped || frameQueue.isEmpty()) {
+    // An answer that no request of the queue asked for.
+    if (frameQueue.isEmpty()) {
         ResetAssembler();
         return Answer::Accepted;
     }
@@ -632,6 +640,9 @@ void DataCommunication::StartHandshake()
 {
     QMutexLocker lock(&commLock);
     clearFrameQueues();
+    // Every request is asked of a connection and ends with it, so one that is up now belongs to
+    // none: served here, it would change the processor unasked.
+    lowerRequestFlags();
     SendReadRequest(ClassSystem, SystemIdentification, 0, workingGroup, 0);
 }
 

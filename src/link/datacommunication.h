@@ -26,7 +26,9 @@ public:
     ~DataCommunication() override;
 
     // Empties the queues and lets the thread leave run() after the transaction under way; the
-    // worker then starts no more transactions and its command slots queue nothing. Does not wait.
+    // worker then starts no more transactions and its command slots queue nothing. Does not wait,
+    // except for commLock: a pass of the worker that has not taken the lock by then finds the
+    // connection stopped and leaves the queues, the model and the flags as they are.
     // Every request flag is lowered: nothing asked of this connection reaches the next. A full
     // read-out or a device preset recall that has not finished is undone: the model goes back to
     // what it held before it began (a recall's scene name and number with it), or to the defaults
@@ -45,7 +47,8 @@ public:
     // The number of requests of the last bulk command: the maximum of the loading progress.
     int GetRequestCount() const { return requestCount.load(); }
 
-    // Empties the queues and queues the identification request; its answer starts the read-out.
+    // Empties the queues, lowers every request flag and queues the identification request; its
+    // answer starts the read-out.
     void StartHandshake();
     // Queues the full read-out: the system records, the seven scene names and the sixteen output
     // channels, 29 requests with progress 1..29.

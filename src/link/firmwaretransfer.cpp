@@ -7,10 +7,9 @@
 #include "link/linkclock.h"
 #include "link/transportstate.h"
 #include "link/upgradestate.h"
+#include "link/workerpass.h"
 
 #include "model/devicemodel.h"
-
-#include <QMutexLocker>
 
 #include <cstring>
 
@@ -101,13 +100,13 @@ bool FirmwareTransfer::WriteUpgradeFrame()
     int command;
     QByteArray frame;
     {
-        QMutexLocker lock(&commLock);
-        if (worker.stopped.load())
+        WorkerPass pass(worker.stopped);
+        if (!pass.live())
             return false;
         refill();
         if (frameQueue.isEmpty()) {
             // Everything has been sent; the main window ends the connection.
-            lock.unlock();
+            pass.unlock();
             clock.sleepUs(emptyQueuePauseUs);
             return false;
         }
@@ -161,7 +160,9 @@ void FirmwareTransfer::sendConnectPulse(HidHandle handle)
         if (!deviceOpen.load() || stopping())
             return;
         if (clock.nowUs() - transactionStart > connectPulseUs) {
-            QMutexLocker lock(&commLock);
+            WorkerPass pass(worker.stopped);
+            if (!pass.live())
+                return;
             if (!upgradeCommandQueue.isEmpty() && upgradeCommandQueue.first() == UpgradeConnectPulse)
                 popFrameQueue();
             return;
@@ -261,8 +262,8 @@ FirmwareTransfer::Echo FirmwareTransfer::checkEcho(const quint8 *report)
         || frame[frameHeaderSize + length + 1] != frameEndByte)
         return Echo::Bad;
 
-    QMutexLocker lock(&commLock);
-    if (worker.stopped.load() || upgradeCommandQueue.isEmpty())
+    WorkerPass pass(worker.stopped);
+    if (!pass.live() || upgradeCommandQueue.isEmpty())
         return Echo::Ignored;
     responseHeader.direction = frame[statusByte];
     responseHeader.group = frame[groupByte];
@@ -315,8 +316,8 @@ void FirmwareTransfer::restartWithoutEcho()
     if (stopping())
         return;
     {
-        QMutexLocker lock(&commLock);
-        if (upgradeCommandQueue.isEmpty() || upgradeCommandQueue.first() != UpgradeRestart)
+        WorkerPass pass(worker.stopped);
+        if (!pass.live() || upgradeCommandQueue.isEmpty() || upgradeCommandQueue.first() != UpgradeRestart)
             return;
         acceptHead();
     }

@@ -28,6 +28,7 @@ struct SimulatedHidBackend::Device {
     qint64 restartUs = 2000000;
     std::optional<HidDeviceId> loaderId;
     std::function<bool(const LoggedRequest &)> unplugWhen;
+    int unplugInRequestAt = 0;
 };
 
 struct SimulatedHidBackend::Handle {
@@ -126,9 +127,7 @@ void SimulatedHidBackend::unplug(const QString &path)
             device.returnAtUs = -1;
             return;
         }
-        device.present = false;
-        ++device.generation;
-        changed.wakeAll();
+        leaveBus(device);
     }
     // Outside the lock: a receiver in this thread may call straight back into the backend.
     emit deviceRemoved(path);
@@ -152,6 +151,12 @@ void SimulatedHidBackend::unplugOnRequest(const QString &path,
 {
     QMutexLocker locker(&lock);
     deviceFor(path).unplugWhen = std::move(when);
+}
+
+void SimulatedHidBackend::unplugInRequest(const QString &path, int reports)
+{
+    QMutexLocker locker(&lock);
+    deviceFor(path).unplugInRequestAt = reports;
 }
 
 void SimulatedHidBackend::failWrites(const QString &path, int count)
@@ -193,14 +198,38 @@ void SimulatedHidBackend::setLoaderIdentity(const QString &path, const HidDevice
     deviceFor(path).loaderId = loaderId;
 }
 
-void SimulatedHidBackend::leaveForRestart(Device &device)
+void SimulatedHidBackend::leaveBus(Device &device)
 {
     device.present = false;
     ++device.generation;
+    if (device.processor)
+        device.processor->loseUnfinishedRequest();
+    changed.wakeAll();
+}
+
+bool SimulatedHidBackend::unplugsNow(Device &device, int loggedBefore)
+{
+    if (device.unplugInRequestAt > 0
+        && device.processor->unfinishedRequestReports() == device.unplugInRequestAt) {
+        device.unplugInRequestAt = 0;
+        return true;
+    }
+    if (!device.unplugWhen)
+        return false;
+    const RequestLog log = device.processor->requestLog();
+    if (log.size() > loggedBefore && device.unplugWhen(log.last())) {
+        device.unplugWhen = nullptr;
+        return true;
+    }
+    return false;
+}
+
+void SimulatedHidBackend::leaveForRestart(Device &device)
+{
+    leaveBus(device);
     device.returnAtUs = device.restartUs < 0 ? -1 : clock().nowUs() + device.restartUs;
     if (device.loaderId)
         device.id = *device.loaderId;
-    changed.wakeAll();
 }
 
 QStringList SimulatedHidBackend::takeReturnedDevices()
@@ -331,18 +360,12 @@ bool SimulatedHidBackend::write(HidHandle number, const quint8 *report)
         return true;
     const int loggedBefore = device.unplugWhen ? device.processor->requestLog().size() : 0;
     const SimulatedProcessor::Reaction reaction = device.processor->receiveReport(report);
-    if (device.unplugWhen) {
-        const RequestLog log = device.processor->requestLog();
-        if (log.size() > loggedBefore && device.unplugWhen(log.last())) {
-            device.unplugWhen = nullptr;
-            device.present = false;
-            ++device.generation;
-            changed.wakeAll();
-            const QString path = device.path;
-            locker.unlock();
-            emit deviceRemoved(path);
-            return true;
-        }
+    if (unplugsNow(device, loggedBefore)) {
+        leaveBus(device);
+        const QString path = device.path;
+        locker.unlock();
+        emit deviceRemoved(path);
+        return true;
     }
     qint64 readyUs = clock().nowUs() + reaction.delayUs;
     if (!handle->input.empty())

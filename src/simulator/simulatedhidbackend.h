@@ -44,6 +44,9 @@ public:
     // `when` picks (asked in the thread that writes): that request has been taken, but it is not
     // answered. Once only.
     void unplugOnRequest(const QString &path, std::function<bool(const LoggedRequest &)> when);
+    // The device leaves the bus, as unplug does, in the middle of the next request that spans
+    // more than `reports` reports, once its processor has taken `reports` of them. Once only.
+    void unplugInRequest(const QString &path, int reports);
 
     // The next `count` writes or reads on the device fail.
     void failWrites(const QString &path, int count = 1);
@@ -83,6 +86,11 @@ private:
     Handle *findHandle(HidHandle handle) const;
     // Holds a write back as stallWrites asked; false when the handle was closed meanwhile.
     bool stallWrite(QMutexLocker &locker, Handle &handle);
+    // The device leaves the bus, and its processor loses the request it was receiving; the
+    // caller sends the removal notice.
+    void leaveBus(Device &device);
+    // A write has just been taken: whether the device is to leave the bus now, as asked.
+    bool unplugsNow(Device &device, int loggedBefore);
     // The device leaves the bus for its restart; the caller sends the removal notice.
     void leaveForRestart(Device &device);
     // Devices whose restart is over are back; the caller sends their arrival notices.

@@ -104,6 +104,7 @@ SimulatedProcessor::Reaction SimulatedProcessor::receiveReport(const quint8 *rep
         }
     }
     incoming.append(chunk + from, hidReportDataSize - from);
+    ++incomingReports;
 
     if (incoming.size() < frameHeaderSize)
         return reaction;
@@ -112,14 +113,14 @@ SimulatedProcessor::Reaction SimulatedProcessor::receiveReport(const quint8 *rep
     const int total = frameHeaderSize + header.length + frameTrailerSize;
     if (total > maxRequestFrame) {
         ++rejected;
-        incoming.clear();
+        dropIncoming();
         return reaction;
     }
     if (incoming.size() < total)
         return reaction;
     // The rest of the last report is padding.
     const QByteArray frame = incoming.left(total);
-    incoming.clear();
+    dropIncoming();
     return handleFrame(frame);
 }
 
@@ -217,7 +218,7 @@ SimulatedProcessor::Reaction SimulatedProcessor::handleFirmwareFrame(const Frame
         return reaction;
     if (now == AnswerFault::LeaveBus) {
         loader = true;
-        incoming.clear();
+        dropIncoming();
         reaction.restart = true;
         return reaction;
     }
@@ -244,7 +245,7 @@ SimulatedProcessor::Reaction SimulatedProcessor::handleFirmwareFrame(const Frame
     reaction.reports += layIntoReports(answer);
     if (accepted && command == UpgradeRestart) {
         loader = true;
-        incoming.clear();
+        dropIncoming();
         reaction.restart = true;
     }
     return reaction;
@@ -615,6 +616,24 @@ void SimulatedProcessor::clearLog()
     QMutexLocker locker(&lock);
     log.clear();
     rejected = 0;
+}
+
+void SimulatedProcessor::loseUnfinishedRequest()
+{
+    QMutexLocker locker(&lock);
+    dropIncoming();
+}
+
+int SimulatedProcessor::unfinishedRequestReports() const
+{
+    QMutexLocker locker(&lock);
+    return incomingReports;
+}
+
+void SimulatedProcessor::dropIncoming()
+{
+    incoming.clear();
+    incomingReports = 0;
 }
 
 int SimulatedProcessor::rejectedFrames() const

@@ -65,6 +65,11 @@ public:
 
     // The host side: one report of hidReportSize bytes, report ID first.
     Reaction receiveReport(const quint8 *report);
+    // The processor has lost its power, as when it is unplugged: the request it was receiving is
+    // gone, and the next report starts a request of its own, as after a fresh enumeration.
+    void loseUnfinishedRequest();
+    // Reports taken of a request not yet received whole; 0 between requests.
+    int unfinishedRequestReports() const;
 
     // --- State -------------------------------------------------------------------------------
     PresetImage scene() const;
@@ -144,6 +149,7 @@ private:
     QByteArray derivedStatus() const;
     AnswerFault takeFault();
     QVector<QByteArray> layIntoReports(const QByteArray &bytes) const;
+    void dropIncoming();
 
     mutable QMutex lock;
     PresetImage workingScene;
@@ -155,6 +161,7 @@ private:
     int rejected = 0;
 
     QByteArray incoming;        // the request frame being reassembled
+    int incomingReports = 0;    // ... and the reports it came in
     AnswerFault fault = AnswerFault::None;
     int faultAnswers = 0;
     int answerOffset = 0;

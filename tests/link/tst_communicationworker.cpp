@@ -2,15 +2,21 @@
 // read-out into the model, the answers that arrive oddly cut or broken, the time limits in
 // virtual time, and the ways a connection ends.
 
+#include "blockedthread.h"
 #include "simulatedconnection.h"
+#include "workerlockgate.h"
 
 #include "link/deviceframe.h"
+#include "link/upgradestate.h"
 #include "model/devicemodel.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -89,12 +95,25 @@ void giveProcessorItsOwnState(SimulatedProcessor &processor)
     processor.setSystem(system);
 }
 
+bool isIdentificationFrame(const QByteArray &frame)
+{
+    FrameHeader header;
+    std::memcpy(&header, frame.constData(), frameHeaderSize);
+    return header.direction == DirectionRead && header.dataClass == ClassSystem
+           && header.channel == SystemIdentification;
+}
+
 QString nameOf(const PresetImage &image)
 {
     return QString::fromLatin1(reinterpret_cast<const char *>(image.name));
 }
 
+// The passes of the worker over the shared records that a stop can come before.
+enum class Pass { WriteStep, Answer, FirmwareWriteStep };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Pass)
 
 class TestCommunicationWorker : public QObject {
     Q_OBJECT
@@ -116,6 +135,9 @@ private slots:
     void transportFailures_data();
     void transportFailures();
     void stopWhileAnAnswerIsOnItsWay();
+    void stopWaitsForTheLock();
+    void passAfterTheStopLeavesTheNextConnection_data();
+    void passAfterTheStopLeavesTheNextConnection();
     void destructionWakesABlockedRead();
 };
 
@@ -531,6 +553,121 @@ void TestCommunicationWorker::stopWhileAnAnswerIsOnItsWay()
     QCOMPARE(link.queuedFrames(), 0);
     QMutexLocker lock(&commLock);
     QCOMPARE(deviceIdText, QString());
+}
+
+// Another thread holds commLock while the GUI thread stops the connection: the stop waits for the
+// lock, and until it is let go the queue the worker serves stays whole and the worker is not told
+// to end. Without the lock the stop would empty the queue under a thread that reads it.
+void TestCommunicationWorker::stopWaitsForTheLock()
+{
+    SimulatedConnection link;
+    QVERIFY(link.connectAndReadOut());
+    DataCommunication &worker = *link.worker;
+    // The worker waits at its next sleep, away from the queue.
+    link.manualClock.hold();
+    const auto release = qScopeGuard([&link] { link.manualClock.release(); });
+    QTRY_VERIFY(link.manualClock.waitingThreads() > 0);
+
+    const pid_t guiThread = currentThreadId();
+    std::atomic<bool> holding { false };
+    std::atomic<bool> stopping { false };
+    std::atomic<bool> stopSeenWaiting { false };
+    int queuedBefore = -1;
+    int queuedWhileHeld = -1;
+    bool interruptedWhileHeld = true;
+    std::thread holder([&] {
+        QMutexLocker lock(&commLock);
+        FrameHeader poll = DeviceFrame::emptyHeader();
+        poll.direction = DirectionRead;
+        poll.address = deviceAddress;
+        poll.dataClass = ClassSystem;
+        poll.channel = SystemStatus;
+        poll.length = recordSize;
+        for (int i = 0; i < 3; ++i)
+            queueRequestFrame(DeviceFrame::compose(poll, QByteArray(recordSize, 0)), 0);
+        queuedBefore = frameQueue.size();
+        holding = true;
+        // The GUI thread has called the stop and sleeps: in the lock, or, when the stop took none,
+        // already in the join below.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!(stopping && threadSleeps(guiThread)) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        stopSeenWaiting = stopping && threadSleeps(guiThread);
+        queuedWhileHeld = frameQueue.size();
+        interruptedWhileHeld = worker.isInterruptionRequested();
+    });
+    const bool held = QTest::qWaitFor([&holding] { return holding.load(); });
+    stopping = true;
+    if (held)
+        worker.StopCommunication();
+    holder.join();
+    QVERIFY(held);
+
+    QVERIFY(stopSeenWaiting);
+    QVERIFY(queuedBefore >= 3);
+    QCOMPARE(queuedWhileHeld, queuedBefore);
+    QVERIFY(!interruptedWhileHeld);
+    QCOMPARE(link.queuedFrames(), 0);
+    QVERIFY(worker.isInterruptionRequested());
+    link.manualClock.release();
+    QVERIFY(worker.wait(5000));
+}
+
+void TestCommunicationWorker::passAfterTheStopLeavesTheNextConnection_data()
+{
+    QTest::addColumn<Pass>("pass");
+    QTest::newRow("write step") << Pass::WriteStep;
+    QTest::newRow("answer to a status poll") << Pass::Answer;
+    QTest::newRow("firmware write step") << Pass::FirmwareWriteStep;
+}
+
+// The worker is on its way to commLock, for its write step (also a firmware one) or with the
+// answer to a status poll, when the connection is stopped and the next one queues its
+// identification. Let go, the old worker neither sends that request nor takes it as answered.
+void TestCommunicationWorker::passAfterTheStopLeavesTheNextConnection()
+{
+    QFETCH(Pass, pass);
+    SimulatedConnection link;
+    const QString path = QString::fromLatin1(SimulatedConnection::path);
+    QVERIFY(link.connectAndReadOut());
+    QVERIFY(link.runUntilIdle());
+    DataCommunication &worker = *link.worker;
+    WorkerLockGate gate;
+    // Held at its pause the worker's next pass is its write step; held in its read, the answer's.
+    if (pass == Pass::Answer) {
+        link.backend.setReportLatencyUs(path, 1000);
+        link.manualClock.holdWaits();
+    } else {
+        link.manualClock.hold();
+    }
+    const auto release = qScopeGuard([&link] {
+        link.manualClock.release();
+        upgradeMode = 0;
+    });
+    QTRY_VERIFY(link.manualClock.waitingThreads() > 0);
+    gate.arm();
+    if (pass == Pass::FirmwareWriteStep)
+        upgradeMode = 1;
+    link.manualClock.release();
+    QTRY_VERIFY(gate.isHeld());
+
+    worker.StopCommunication();
+    DataCommunication next;
+    next.StartHandshake();
+    QString idText;
+    {
+        QMutexLocker lock(&commLock);
+        idText = deviceIdText;
+    }
+    const int logged = link.processor->requestLog().size();
+    gate.release();
+    QVERIFY(worker.wait(5000));
+
+    QCOMPARE(link.processor->requestLog().size(), logged);
+    QMutexLocker lock(&commLock);
+    QCOMPARE(frameQueue.size(), 1);
+    QVERIFY(isIdentificationFrame(frameQueue.first()));
+    QCOMPARE(deviceIdText, idText);
 }
 
 // A silent device keeps a read waiting for 5 s; destroying the worker must not wait that long,

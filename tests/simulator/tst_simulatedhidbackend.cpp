@@ -57,6 +57,27 @@ QByteArray restartReport()
     return report;
 }
 
+// A store of a whole output channel into preset 2, laid into its five reports.
+QVector<QByteArray> wholeChannelWriteReports()
+{
+    FrameHeader header = DeviceFrame::emptyHeader();
+    header.direction = DirectionWrite;
+    header.address = deviceAddress;
+    header.dataClass = ClassOutputChannel;
+    header.group = 2;
+    header.length = quint16(sizeof(OutputChannelRecord));
+    const QByteArray channel(int(sizeof(OutputChannelRecord)), '\x11');
+    const QByteArray frame = DeviceFrame::compose(header, channel);
+    QVector<QByteArray> reports;
+    for (int at = 0; at < frame.size(); at += hidReportDataSize) {
+        QByteArray report(hidReportSize, '\0');
+        const QByteArray part = frame.mid(at, hidReportDataSize);
+        std::memcpy(report.data() + 1, part.constData(), size_t(part.size()));
+        reports.append(report);
+    }
+    return reports;
+}
+
 const quint8 *raw(const QByteArray &bytes)
 {
     return reinterpret_cast<const quint8 *>(bytes.constData());
@@ -76,6 +97,8 @@ private slots:
     void foreignDeviceNeverAnswers();
     void failuresOnDemand();
     void unplugAndPlug();
+    void unplugInARequestForgetsIt_data();
+    void unplugInARequestForgetsIt();
     void drainKeepsWhatHasNotArrivedYet();
     void wakeInterruptsTheNextRead();
     void environmentInstallsTheSimulator();
@@ -200,6 +223,47 @@ void TestSimulatedHidBackend::unplugAndPlug()
     QVERIFY(backend->isOpen(path));
     QVERIFY(backend->write(again, raw(statusReadReport())));
     QCOMPARE(backend->read(again, report, 100), HidReadStatus::Report);
+}
+
+void TestSimulatedHidBackend::unplugInARequestForgetsIt_data()
+{
+    QTest::addColumn<bool>("onDemand");
+    QTest::newRow("unplugged by hand") << false;
+    QTest::newRow("unplugged in the request on demand") << true;
+}
+
+// Pulled after two of the five reports of a request, the processor forgets them: plugged in again,
+// it answers the first request it is sent, as a processor enumerated afresh does.
+void TestSimulatedHidBackend::unplugInARequestForgetsIt()
+{
+    QFETCH(bool, onDemand);
+    QSignalSpy removed(backend.get(), &HidBackend::deviceRemoved);
+    const QVector<QByteArray> store = wholeChannelWriteReports();
+    QCOMPARE(store.size(), 5);
+    const HidHandle h = backend->open(path, processorDeviceId());
+    if (onDemand)
+        backend->unplugInRequest(path, 2);
+    QVERIFY(backend->write(h, raw(store[0])));
+    QCOMPARE(processor->unfinishedRequestReports(), 1);
+    QVERIFY(backend->write(h, raw(store[1])));
+    if (!onDemand) {
+        QCOMPARE(processor->unfinishedRequestReports(), 2);
+        backend->unplug(path);
+    }
+    QCOMPARE(removed.count(), 1);
+    QVERIFY(!backend->write(h, raw(store[2])));
+    QCOMPARE(processor->unfinishedRequestReports(), 0);
+    backend->close(h);
+
+    backend->plug(path);
+    const HidHandle again = backend->open(path, processorDeviceId());
+    QVERIFY(again != invalidHidHandle);
+    QVERIFY(backend->write(again, raw(statusReadReport())));
+    quint8 report[hidReportSize] = { 0 };
+    QCOMPARE(backend->read(again, report, 100), HidReadStatus::Report);
+    QCOMPARE(processor->requestLog().size(), 1);
+    QCOMPARE(int(processor->requestLog().last().channel), int(SystemStatus));
+    QCOMPARE(processor->preset(2).outputs[0].gain, SimulatedProcessor().preset(2).outputs[0].gain);
 }
 
 void TestSimulatedHidBackend::drainKeepsWhatHasNotArrivedYet()
