@@ -682,6 +682,10 @@ void TestCutOffRequests::presetsAskedInTheHandshakeAreRefused()
     const PresetsAndScene before = presetsAndScene();
     {
         BoxRecorder recorder;
+        // A name dialog, should one open, is declined at once.
+        WhenShown<SaveDlg> nameDialog([](SaveDlg *dialog) {
+            QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("QB_skip")), Qt::LeftButton);
+        });
         const char *buttons[] = { "QB_UserID1", "QB_UserID2", "QB_UserID3" };
         auto *preset = presets->findChild<myPushButton *>(QLatin1String(
             buttons[job == Job::Recall ? 0 : job == Job::Store ? 1 : 2]));
@@ -692,8 +696,8 @@ void TestCutOffRequests::presetsAskedInTheHandshakeAreRefused()
             QTest::mouseClick(preset, Qt::LeftButton);
         }
         QTRY_COMPARE(recorder.texts(), told);
+        QCOMPARE(nameDialog.times, 0);
     }
-    QVERIFY(!shownWindow<SaveDlg>());
     QVERIFY(everyRequestLowered());
     const PresetsAndScene asked = presetsAndScene();
     QCOMPARE(asked.name, before.name);
