@@ -229,6 +229,8 @@ private slots:
     void secondRecallCutGivesBackTheFirst();
     void recallQueuedBehindAnotherIsItsOwn();
     void recallsMergedBeforeServedKeepTheLast();
+    void twoAskedBeforeServedAreBothSent_data();
+    void twoAskedBeforeServedAreBothSent();
     void presetsAskedInTheHandshakeAreRefused_data();
     void presetsAskedInTheHandshakeAreRefused();
     void endOfAConnectionShowsNoReadOutAgain();
@@ -643,6 +645,60 @@ void TestCutOffRequests::recallsMergedBeforeServedKeepTheLast()
     QCOMPARE(model.name, QStringLiteral("Bank 2"));
     QCOMPARE(model.currentPreset, 2);
     QVERIFY2(workingOutputs() == outputsOf(processor->preset(2)), "the working channels");
+}
+
+void TestCutOffRequests::twoAskedBeforeServedAreBothSent_data()
+{
+    QTest::addColumn<Job>("job");
+    QTest::newRow("stores on presets 2 and 5") << Job::Store;
+    QTest::newRow("deletes of presets 3 and 5") << Job::Delete;
+}
+
+// Two stores, or two deletes, asked while the worker is between two transactions: both reach the
+// processor, and a later unplug has nothing to tell of them.
+void TestCutOffRequests::twoAskedBeforeServedAreBothSent()
+{
+    QFETCH(Job, job);
+    connectAndReadOut();
+    QVERIFY(runLinkUntilIdle(*clock, *processor));
+    const int first = job == Job::Store ? 2 : 3;
+    const int second = 5;
+    MCUPreset_Load_Save_Dlg *presets = openPresets(job == Job::Store ? "QB_Write_MCUPreset" : "QB_Read_MCUPreset");
+    QVERIFY(presets);
+    clock->hold();
+    QTRY_VERIFY(clock->waitingThreads() > 0);
+    for (int preset : { first, second }) {
+        auto *button = presets->findChild<myPushButton *>(QStringLiteral("QB_UserID%1").arg(preset));
+        if (job == Job::Store) {
+            WhenShown<SaveDlg> typer([preset](SaveDlg *dialog) {
+                auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("QEdit_Name"));
+                edit->selectAll();
+                typeText(edit, QStringLiteral("Stored %1").arg(preset));
+                QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("QB_next")), Qt::LeftButton);
+            });
+            QTest::mouseClick(button, Qt::LeftButton);
+            QCOMPARE(typer.times, 1);
+        } else {
+            BoxRecorder recorder;
+            QTest::mousePress(button, Qt::RightButton);
+            QTest::mouseRelease(button, Qt::RightButton);
+            QCOMPARE(recorder.texts().size(), 1);
+        }
+    }
+    clock->release();
+    const QString firstName = job == Job::Store ? QStringLiteral("Stored %1").arg(first) : QString();
+    const QString secondName = job == Job::Store ? QStringLiteral("Stored %1").arg(second) : QString();
+    QTRY_COMPARE(stringFromFixedBytes(processor->preset(first).name, sceneNameSize), firstName);
+    QTRY_COMPARE(stringFromFixedBytes(processor->preset(second).name, sceneNameSize), secondName);
+    QTRY_VERIFY(loadingOverlay()->isHidden());
+    QVERIFY(runLinkUntilIdle(*clock, *processor));
+    if (job == Job::Store) {
+        QVERIFY(outputsOf(processor->preset(first)) == outputsOf(processor->scene()));
+        QVERIFY(outputsOf(processor->preset(second)) == outputsOf(processor->scene()));
+    }
+    BoxRecorder recorder;
+    backend->unplug(processorPath);
+    QTRY_COMPARE(recorder.texts(), QStringList{ QStringLiteral("USB连接已断开！") });
 }
 
 void TestCutOffRequests::presetsAskedInTheHandshakeAreRefused_data()
