@@ -531,6 +531,14 @@
         <source>第%1组预置场景存储未完成，处理器中的该预置不完整！</source>
         <translation>Preset %1 was not stored completely: the processor holds it incomplete!</translation>
     </message>
+    <message>
+        <source>第%1组预置场景存储未完成，处理器中的该预置未改变！</source>
+        <translation>Preset %1 was not stored: the processor&apos;s preset is unchanged!</translation>
+    </message>
+    <message>
+        <source>第%1组预置场景删除未完成，处理器中的该预置未改变！</source>
+        <translation>Preset %1 was not deleted: the processor&apos;s preset is unchanged!</translation>
+    </message>
 </context>
 <context>
     <name>LoadDisplayDlg</name>

@@ -22,6 +22,27 @@ namespace {
 
 constexpr int messageMs = 2200;
 
+// The processor's presets may be asked for once the connection's read-out has ended. Before that
+// the model holds the presets and the scene of the last connection, which the read-out is about
+// to replace: the dialog answers as it does with no processor.
+bool presetsReachable()
+{
+    return deviceConnected && connectionReadOutEnded;
+}
+
+// Called with commLock held.
+AskedPresetRequest askedNow(AskedPresetRequest::Kind kind, int preset)
+{
+    AskedPresetRequest asked;
+    asked.kind = kind;
+    asked.preset = preset;
+    asked.sceneBefore = sceneIdentity();
+    if (preset >= 1 && preset <= userPresetCount)
+        asked.presetBefore = userPresets[preset - 1];
+    asked.order = nextModelChangeOrder();
+    return asked;
+}
+
 } // namespace
 
 MCUPreset_Load_Save_Dlg::MCUPreset_Load_Save_Dlg(QWidget *parent)
@@ -86,7 +107,7 @@ void MCUPreset_Load_Save_Dlg::showPresetText(int index, const QString &text)
 
 void MCUPreset_Load_Save_Dlg::RefreshPresetButtons()
 {
-    if (!deviceConnected) {
+    if (!presetsReachable()) {
         for (int k = 0; k < presetButtons.size(); ++k)
             showPresetText(k, numberedName(k));
         return;
@@ -120,7 +141,7 @@ void MCUPreset_Load_Save_Dlg::RetranslateTexts()
 
 void MCUPreset_Load_Save_Dlg::OnClickPresetBtn()
 {
-    if (!deviceConnected) {
+    if (!presetsReachable()) {
         showMsgBox(tr("未连接设备！"), MsgBoxKind::Warning, MsgBoxButtons::OkOnly, messageMs);
         return;
     }
@@ -139,14 +160,15 @@ void MCUPreset_Load_Save_Dlg::LoadDevicePreset(int index)
         return;
     {
         QMutexLocker locker(&commLock);
+        const bool reachable = presetsReachable();
         // A recall that never finishes puts the scene's own name and number back. One already
         // asked for and not yet served takes this one's place and keeps what it found.
-        if (deviceConnected && !recallDevicePresetRequest)
-            scenesBeforeRecalls.append(sceneIdentity());
+        if (reachable && !recallDevicePresetRequest)
+            askedPresetRequests.append(askedNow(AskedPresetRequest::Kind::Recall, index + 1));
         std::memcpy(workingImage.name, userPresets[index].name, sceneNameSize);
         selectedDevicePreset = index + 1;
         workingSystem.currentPreset = quint8(index + 1);
-        if (deviceConnected) {
+        if (reachable) {
             presetRequest = 1;
             recallDevicePresetRequest = 1;
         }
@@ -164,6 +186,10 @@ void MCUPreset_Load_Save_Dlg::SaveDevicePreset(int number)
         return;
     {
         QMutexLocker locker(&commLock);
+        const bool reachable = presetsReachable();
+        // A store that is never sent puts the preset and the scene's name and number back.
+        if (reachable)
+            askedPresetRequests.append(askedNow(AskedPresetRequest::Kind::Store, number));
         PresetImage &preset = userPresets[number - 1];
         std::memcpy(workingImage.name, presetNameEntry, sizeof presetNameEntry);
         std::memset(workingImage.name + sizeof presetNameEntry, 0,
@@ -173,7 +199,7 @@ void MCUPreset_Load_Save_Dlg::SaveDevicePreset(int number)
         workingSystem.currentPreset = quint8(number);
         // The connection may have ended while the name was being typed: then the name stays
         // here and nothing is sent.
-        if (deviceConnected) {
+        if (reachable) {
             // What the processor holds, not the edits that have not reached it yet.
             std::copy(std::begin(deviceMirror.outputs), std::end(deviceMirror.outputs),
                       std::begin(preset.outputs));
@@ -192,12 +218,14 @@ void MCUPreset_Load_Save_Dlg::DeleteDevicePreset(int number)
     const QString question = tr("是否删除第") + QString::number(number) + tr("组预置场景？");
     if (!showMsgBox(question, MsgBoxKind::Warning, MsgBoxButtons::OkCancel, 0))
         return;
-    if (!deviceConnected) {
+    if (!presetsReachable()) {
         showMsgBox(tr("未找到设备！"), MsgBoxKind::Warning, MsgBoxButtons::OkOnly, messageMs);
         return;
     }
     {
         QMutexLocker locker(&commLock);
+        // A delete that is never sent gives the preset its name back.
+        askedPresetRequests.append(askedNow(AskedPresetRequest::Kind::Delete, number));
         std::memset(userPresets[number - 1].name, 0, sceneNameSize);
         deletePresetRequest = number;
         if (workingSystem.currentPreset == number)

@@ -257,11 +257,16 @@ bool BufDataProce::serveRequestFlags()
         if (storeDevicePresetRequest) {
             storeDevicePresetRequest = 0;
             presetRequest = 0;
-            emit setDownMCUPreset();
+            // Each store asked is sent, also when a second was asked before the first was served.
+            const int stores = serveAskedPresetRequests(AskedPresetRequest::Kind::Store, 0);
+            for (int i = 0; i < qMax(1, stores); ++i)
+                emit setDownMCUPreset();
         }
         if (recallDevicePresetRequest) {
             recallDevicePresetRequest = 0;
             presetRequest = 0;
+            // The recall is of the preset asked for last, whatever is asked after this.
+            serveAskedPresetRequests(AskedPresetRequest::Kind::Recall, selectedDevicePreset);
             emit setUpMCUPreset();
         }
         // A presetRequest standing alone holds every edit back (while a file is being opened)
@@ -280,7 +285,17 @@ bool BufDataProce::serveRequestFlags()
         return true;
     }
     if (deletePresetRequest != 0) {
-        emit delPGGroup(deletePresetRequest);
+        // Each delete asked is sent, also one that a later delete replaced in the request.
+        bool requested = false;
+        for (AskedPresetRequest &asked : askedPresetRequests) {
+            if (asked.kind != AskedPresetRequest::Kind::Delete || asked.served)
+                continue;
+            asked.served = true;
+            requested = requested || asked.preset == deletePresetRequest;
+            emit delPGGroup(asked.preset);
+        }
+        if (!requested)
+            emit delPGGroup(deletePresetRequest);
         deletePresetRequest = 0;
         return true;
     }
@@ -290,6 +305,20 @@ bool BufDataProce::serveRequestFlags()
         return true;
     }
     return false;
+}
+
+int BufDataProce::serveAskedPresetRequests(AskedPresetRequest::Kind kind, int preset)
+{
+    int served = 0;
+    for (AskedPresetRequest &asked : askedPresetRequests) {
+        if (asked.kind != kind || asked.served)
+            continue;
+        asked.served = true;
+        if (preset != 0)
+            asked.preset = preset;
+        ++served;
+    }
+    return served;
 }
 
 bool BufDataProce::checkSystemRecords()

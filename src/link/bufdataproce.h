@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/devicemodel.h"
+
 #include <QByteArray>
 #include <QObject>
 
@@ -45,6 +47,9 @@ signals:
 
 private:
     bool serveRequestFlags();
+    // Marks the asked preset requests of that kind not yet served as served (a recall's preset
+    // then fixed to `preset`); returns how many there were.
+    int serveAskedPresetRequests(AskedPresetRequest::Kind kind, int preset);
     bool checkSystemRecords();
     bool checkInputChannel();
     bool checkOutputBands();

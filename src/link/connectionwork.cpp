@@ -1,16 +1,17 @@
 #include "link/connectionwork.h"
 
 #include <algorithm>
+#include <functional>
 
 void ConnectionWork::addReadOut(int from, int to)
 {
     add(Work(Kind::ReadOut), from, to);
 }
 
-void ConnectionWork::addRecall(int from, int to, const std::optional<SceneIdentity> &before)
+void ConnectionWork::addRecall(int from, int to, const std::optional<AskedPresetRequest> &asked)
 {
     Work work(Kind::Recall);
-    work.sceneBefore = before;
+    work.asked = asked;
     add(std::move(work), from, to);
 }
 
@@ -19,10 +20,18 @@ void ConnectionWork::addFactoryReset(int from, int to)
     add(Work(Kind::FactoryReset), from, to);
 }
 
-void ConnectionWork::addPresetStore(int from, int to, int preset)
+void ConnectionWork::addPresetStore(int from, int to, int preset, const std::optional<AskedPresetRequest> &asked)
 {
     Work work(Kind::PresetStore);
     work.preset = preset;
+    work.asked = asked;
+    add(std::move(work), from, to);
+}
+
+void ConnectionWork::addPresetDelete(int from, int to, const std::optional<AskedPresetRequest> &asked)
+{
+    Work work(Kind::PresetDelete);
+    work.asked = asked;
     add(std::move(work), from, to);
 }
 
@@ -39,12 +48,17 @@ void ConnectionWork::add(Work work, int from, int to)
 void ConnectionWork::beginDueWork()
 {
     for (Work &work : works) {
-        if (!writesModel(work) || work.modelBefore || work.firstFrame > answeredFrames + 1)
+        if (work.firstFrame > answeredFrames + 1)
+            continue;
+        if (!writesModel(work)) {
+            // Its first frame is on its way: the processor may take some of it from now on.
+            work.asked.reset();
+            continue;
+        }
+        if (work.modelBefore)
             continue;
         work.modelBefore = ReadOutSnapshot::take();
-        // The preset dialog wrote the preset's name and number before the recall was queued.
-        if (work.sceneBefore)
-            work.modelBefore->keepSceneIdentity(*work.sceneBefore);
+        work.modelBeforeOrder = nextModelChangeOrder();
     }
 }
 
@@ -59,27 +73,59 @@ void ConnectionWork::frameAnswered()
         }
     }
     // Finished: the processor holds the whole of it, and the model is the processor's.
-    works.erase(std::remove_if(works.begin(), works.end(),
-                               [this](const Work &work) { return work.lastFrame <= answeredFrames; }),
-                works.end());
+    const auto finished = [this](const Work &work) { return work.lastFrame <= answeredFrames; };
+    for (const Work &work : works) {
+        if (work.kind == Kind::ReadOut && finished(work))
+            readOutDone = true;
+    }
+    works.erase(std::remove_if(works.begin(), works.end(), finished), works.end());
     beginDueWork();
 }
 
-ConnectionWork::Undone ConnectionWork::undo()
+ConnectionWork::Undone ConnectionWork::undo(const QVector<AskedPresetRequest> &unqueued)
 {
     Undone undone;
-    for (auto it = works.rbegin(); it != works.rend(); ++it) {
-        if (it->kind == Kind::PresetStore) {
-            undone.unfinishedPresetStore = it->preset;
-        } else if (it->modelBefore) {
-            it->modelBefore->restore();
-            undone.modelPutBack = true;
-        } else if (it->sceneBefore) {
-            // Not begun: only the name and number had changed.
-            restoreSceneIdentity(*it->sceneBefore);
+    struct Change {
+        qint64 order;
+        std::function<void()> putBack;
+    };
+    std::vector<Change> changes;
+    QVector<AskedPresetRequest> unsent;
+
+    for (const Work &work : works) {
+        if (work.modelBefore) {
+            const ReadOutSnapshot &before = *work.modelBefore;
+            changes.push_back({ work.modelBeforeOrder, [&before] { before.restore(); } });
             undone.modelPutBack = true;
         }
+        if (work.asked) {
+            unsent.append(*work.asked);
+        } else if (work.kind == Kind::PresetStore && undone.unfinishedPresetStore == 0) {
+            undone.unfinishedPresetStore = work.preset;
+        }
     }
+    unsent += unqueued;
+    std::sort(unsent.begin(), unsent.end(),
+              [](const AskedPresetRequest &a, const AskedPresetRequest &b) { return a.order < b.order; });
+    for (const AskedPresetRequest &asked : qAsConst(unsent)) {
+        changes.push_back({ asked.order, [&asked] { putBackAskedPresetRequest(asked); } });
+        switch (asked.kind) {
+        case AskedPresetRequest::Kind::Recall:
+            undone.modelPutBack = true;
+            break;
+        case AskedPresetRequest::Kind::Store:
+            undone.unsentPresetStores.append(asked.preset);
+            break;
+        case AskedPresetRequest::Kind::Delete:
+            undone.unsentPresetDeletes.append(asked.preset);
+            break;
+        }
+    }
+    // The latest first: the change made first puts back the model from before all of them.
+    std::sort(changes.begin(), changes.end(),
+              [](const Change &a, const Change &b) { return a.order > b.order; });
+    for (const Change &change : changes)
+        change.putBack();
     works.clear();
     return undone;
 }

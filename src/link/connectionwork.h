@@ -14,6 +14,8 @@
 #include "link/readoutsnapshot.h"
 #include "model/devicemodel.h"
 
+#include <QVector>
+
 #include <optional>
 #include <vector>
 
@@ -23,41 +25,57 @@ public:
     struct Undone {
         bool modelPutBack = false;      // a read-out or recall was cut off, or a recall never ran
         int unfinishedPresetStore = 0;  // the device preset (1..6) whose store was cut off, or 0
+        // The device presets whose store or delete was asked and never sent, in the order asked:
+        // the processor's preset is as it was, and so is the model's.
+        QVector<int> unsentPresetStores;
+        QVector<int> unsentPresetDeletes;
     };
 
     // The frames queued at places [from, to) of frameQueue, counted from its head, are the work.
     void addReadOut(int from, int to);
-    // `before`: the scene's name and number from before the recall wrote the preset's.
-    void addRecall(int from, int to, const std::optional<SceneIdentity> &before);
+    // `asked`: the request as the preset dialog asked it, with what it changed then.
+    void addRecall(int from, int to, const std::optional<AskedPresetRequest> &asked);
     // The reset's own frame is the first, the read-out after it the rest.
     void addFactoryReset(int from, int to);
-    void addPresetStore(int from, int to, int preset);
+    void addPresetStore(int from, int to, int preset, const std::optional<AskedPresetRequest> &asked);
+    void addPresetDelete(int from, int to, const std::optional<AskedPresetRequest> &asked);
 
     // The head frame has been answered and has left the queue.
     void frameAnswered();
+    // A full read-out of this connection has ended: the model holds the processor's scene and the
+    // names of its presets.
+    bool readOutEnded() const { return readOutDone; }
 
-    // The connection has ended: what was under way is undone, the latest first, so that the work
-    // that came first puts back the model from before it. Afterwards no work is left.
-    Undone undo();
+    // The connection has ended: what was under way is undone, together with the preset requests
+    // asked and never queued (`unqueued`), the latest change first, so that each puts back the
+    // model from before it. Afterwards no work is left.
+    Undone undo(const QVector<AskedPresetRequest> &unqueued);
 
 private:
-    enum class Kind { ReadOut, Recall, FactoryReset, PresetStore };
+    enum class Kind { ReadOut, Recall, FactoryReset, PresetStore, PresetDelete };
     struct Work {
         explicit Work(Kind kind) : kind(kind) {}
         Kind kind;
         qint64 firstFrame = 0;      // frame numbers in this connection, from 1
         qint64 lastFrame = 0;
         int preset = 0;
-        std::optional<SceneIdentity> sceneBefore;
+        // As the preset dialog asked for it. A store or delete keeps it until its first frame may
+        // have reached the processor; a recall until it has finished.
+        std::optional<AskedPresetRequest> asked;
         // The model as the work began, until its last frame has been answered.
         std::optional<ReadOutSnapshot> modelBefore;
+        qint64 modelBeforeOrder = 0;
         bool resetTaken = false;
     };
 
     void add(Work work, int from, int to);
     void beginDueWork();
-    static bool writesModel(const Work &work) { return work.kind != Kind::PresetStore; }
+    static bool writesModel(const Work &work)
+    {
+        return work.kind != Kind::PresetStore && work.kind != Kind::PresetDelete;
+    }
 
     std::vector<Work> works;
     qint64 answeredFrames = 0;
+    bool readOutDone = false;
 };

@@ -18,6 +18,7 @@
 #include <QWaitCondition>
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -161,18 +162,25 @@ void DataCommunication::StopCommunication()
 
 void DataCommunication::undoUnfinishedWork()
 {
-    // Recalls asked and not yet queued are younger than any queued work, so they go back first.
-    const bool recallAsked = recallDevicePresetRequest || !scenesBeforeRecalls.isEmpty();
+    connectionReadOutEnded = false;
+    // The preset requests asked and not yet queued go back with the queued work, each in the
+    // order of its change: one asked before a job began is older than that job's copy.
+    const QVector<AskedPresetRequest> unqueued = std::exchange(askedPresetRequests, {});
+    const bool recallAsked = recallDevicePresetRequest;
     lowerRequestFlags();
-    const ConnectionWork::Undone undone = work.undo();
+    const ConnectionWork::Undone undone = work.undo(unqueued);
     readOutUndone = undone.modelPutBack || recallAsked;
     unfinishedPresetStore = undone.unfinishedPresetStore;
+    unsentPresetStores = undone.unsentPresetStores;
+    unsentPresetDeletes = undone.unsentPresetDeletes;
 }
 
 void DataCommunication::takeAnsweredFrame()
 {
     popFrameQueue();
     work.frameAnswered();
+    if (work.readOutEnded())
+        connectionReadOutEnded = true;
 }
 
 void DataCommunication::reportClosed()
@@ -769,14 +777,16 @@ void DataCommunication::DownMCUPreset()
         return;
     {
         QMutexLocker lock(&commLock);
-        const int group = selectedDevicePreset;
+        // The preset the store was asked for, also when a recall has been asked since.
+        const std::optional<AskedPresetRequest> asked = takeServedPresetRequest(AskedPresetRequest::Kind::Store);
+        const int group = asked ? asked->preset : selectedDevicePreset;
         requestCount = 0;
         const int from = frameQueue.size();
         SendWriteRequest(ClassSystem, SystemSceneName, 0, group, false, nextProgress());
         SendWriteRequest(ClassSystem, SystemSceneName, 0, workingGroup, false, nextProgress());
         for (int channel = 0; channel < outputChannelCount; ++channel)
             SendWriteRequest(ClassOutputChannel, channel, 0, group, true, nextProgress());
-        work.addPresetStore(from, frameQueue.size(), group);
+        work.addPresetStore(from, frameQueue.size(), group, asked);
     }
     emit showProcessBar();
     emit updateEffName();
@@ -788,7 +798,10 @@ void DataCommunication::UpMCUPreset()
         return;
     {
         QMutexLocker lock(&commLock);
-        const int group = selectedDevicePreset;
+        // The preset of the recall that the change detection served: one clicked since is a
+        // recall of its own, which follows.
+        const std::optional<AskedPresetRequest> asked = takeServedPresetRequest(AskedPresetRequest::Kind::Recall);
+        const int group = asked ? asked->preset : selectedDevicePreset;
         requestCount = 0;
         const int from = frameQueue.size();
         if (group != 0)
@@ -798,10 +811,7 @@ void DataCommunication::UpMCUPreset()
             SendReadRequest(ClassOutputChannel, channel, 0, group, nextProgress());
         // Cut off, the recall leaves the model as it was before, as a cut read-out does: channels
         // of two scenes would otherwise pass for one, on the screen and in a scene file.
-        std::optional<SceneIdentity> sceneBefore;
-        if (!scenesBeforeRecalls.isEmpty())
-            sceneBefore = scenesBeforeRecalls.takeFirst();
-        work.addRecall(from, frameQueue.size(), sceneBefore);
+        work.addRecall(from, frameQueue.size(), asked);
         if (group != 0) {
             SendWriteRequest(ClassSystem, SystemSceneName, 0, workingGroup, false, nextProgress());
             queueUnmute();
@@ -818,7 +828,10 @@ void DataCommunication::DelPGGroupID(int mPGID)
     bool renamed = false;
     {
         QMutexLocker lock(&commLock);
+        const int from = frameQueue.size();
         SendWriteRequest(ClassSystem, SystemSceneName, 0, mPGID, false, 0);
+        work.addPresetDelete(from, frameQueue.size(),
+                             takeServedPresetRequest(AskedPresetRequest::Kind::Delete, mPGID));
         if (mPGID == workingSystem.currentPreset) {
             presetEdited = 1;
             renamed = consumePresetEdited();

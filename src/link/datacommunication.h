@@ -4,6 +4,7 @@
 #include "link/firmwaretransfer.h"
 
 #include <QThread>
+#include <QVector>
 
 #include <atomic>
 
@@ -44,6 +45,10 @@ public:
     // processor had taken all of it (the first, when several were queued); 0 when no store was
     // under way.
     int UnfinishedPresetStore() const { return unfinishedPresetStore; }
+    // After StopCommunication: the device presets whose store or delete the user asked for and
+    // the processor never received, in the order asked. The model was put back.
+    QVector<int> UnsentPresetStores() const { return unsentPresetStores; }
+    QVector<int> UnsentPresetDeletes() const { return unsentPresetDeletes; }
     // The number of requests of the last bulk command: the maximum of the loading progress.
     int GetRequestCount() const { return requestCount.load(); }
 
@@ -170,6 +175,8 @@ private:
     // What StopCommunication found (GUI thread).
     bool readOutUndone = false;
     int unfinishedPresetStore = 0;
+    QVector<int> unsentPresetStores;
+    QVector<int> unsentPresetDeletes;
 
     // Runs the transactions while upgradeMode is set.
     FirmwareTransfer firmware { *this };

@@ -31,9 +31,3 @@ void ReadOutSnapshot::becomeFactoryDefaults()
     workingBlock = defaultSystemBlock();
     mirrorBlock = workingBlock;
 }
-
-void ReadOutSnapshot::keepSceneIdentity(const SceneIdentity &identity)
-{
-    std::copy(std::begin(identity.name), std::end(identity.name), std::begin(working.name));
-    workingBlock.currentPreset = identity.currentPreset;
-}

@@ -18,8 +18,6 @@ public:
     // leaves the scene and the system block at the defaults, the reset's result as far as the
     // program knows it. The reset is not known to touch the stored presets, which stay.
     void becomeFactoryDefaults();
-    // The scene's name and number to put back in place of those taken.
-    void keepSceneIdentity(const SceneIdentity &identity);
 
 private:
     PresetImage working;

@@ -9,6 +9,7 @@ std::atomic<HidHandle> hidReadHandle { invalidHidHandle };
 std::atomic<HidHandle> hidWriteHandle { invalidHidHandle };
 std::atomic<bool> deviceOpen { false };
 std::atomic<bool> deviceConnected { false };
+std::atomic<bool> connectionReadOutEnded { false };
 
 int upgradeDeviceIndex = 0;
 

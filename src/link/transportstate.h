@@ -23,6 +23,10 @@ extern std::atomic<HidHandle> hidWriteHandle;
 extern std::atomic<bool> deviceOpen;
 // A connection (a running worker) uses the device; set by the main window, cleared on close.
 extern std::atomic<bool> deviceConnected;
+// The connection's read-out has ended: the model holds the processor's scene and the names of its
+// presets, so that they may be recalled, stored and deleted. Set by the worker, cleared as the
+// connection ends.
+extern std::atomic<bool> connectionReadOutEnded;
 
 extern int upgradeDeviceIndex;  // the entry of upgradeDevicePaths chosen for the firmware transfer
 

@@ -27,7 +27,10 @@ quint8 factoryResetRequest;
 int deletePresetRequest;
 quint8 sendNameRequest;
 quint8 presetEdited;
-QVector<SceneIdentity> scenesBeforeRecalls;
+QVector<AskedPresetRequest> askedPresetRequests;
+namespace {
+qint64 modelChangeOrder = 0;
+} // namespace
 
 int currentOutputChannel;
 int currentEqBand;
@@ -293,12 +296,47 @@ void restoreSceneIdentity(const SceneIdentity &identity)
     workingSystem.currentPreset = identity.currentPreset;
 }
 
+qint64 nextModelChangeOrder()
+{
+    return ++modelChangeOrder;
+}
+
+void putBackAskedPresetRequest(const AskedPresetRequest &request)
+{
+    PresetImage *preset = request.preset >= 1 && request.preset <= userPresetCount
+                              ? &userPresets[request.preset - 1] : nullptr;
+    switch (request.kind) {
+    case AskedPresetRequest::Kind::Recall:
+        restoreSceneIdentity(request.sceneBefore);
+        break;
+    case AskedPresetRequest::Kind::Store:
+        restoreSceneIdentity(request.sceneBefore);
+        if (preset)
+            *preset = request.presetBefore;
+        break;
+    case AskedPresetRequest::Kind::Delete:
+        if (preset)
+            std::memcpy(preset->name, request.presetBefore.name, sceneNameSize);
+        break;
+    }
+}
+
+std::optional<AskedPresetRequest> takeServedPresetRequest(AskedPresetRequest::Kind kind, int preset)
+{
+    for (int i = 0; i < askedPresetRequests.size(); ++i) {
+        const AskedPresetRequest &asked = askedPresetRequests.at(i);
+        if (asked.kind == kind && asked.served && (preset == 0 || asked.preset == preset))
+            return askedPresetRequests.takeAt(i);
+    }
+    return std::nullopt;
+}
+
 void lowerRequestFlags()
 {
-    // The oldest last: it holds the scene from before all of them.
-    for (auto it = scenesBeforeRecalls.crbegin(); it != scenesBeforeRecalls.crend(); ++it)
-        restoreSceneIdentity(*it);
-    scenesBeforeRecalls.clear();
+    // The oldest last: it holds the model from before all of them.
+    for (auto it = askedPresetRequests.crbegin(); it != askedPresetRequests.crend(); ++it)
+        putBackAskedPresetRequest(*it);
+    askedPresetRequests.clear();
     presetRequest = 0;
     sendSceneRequest = 0;
     sendWholeDeviceRequest = 0;

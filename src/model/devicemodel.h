@@ -15,6 +15,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <optional>
+
 class MainWindowSeam;
 class QObject;
 
@@ -52,10 +54,26 @@ struct SceneIdentity {
     quint8 name[sceneNameSize];
     quint8 currentPreset;
 };
-// What each requested device preset recall found before it wrote the preset's name and number,
-// oldest first: one entry each time recallDevicePresetRequest is raised from lowered, taken by the
-// recall as it is queued. A recall that never finishes gives them back with the channels.
-extern QVector<SceneIdentity> scenesBeforeRecalls;
+// A device preset recall, store or delete as the preset dialog asked for it, with what the asking
+// changed in the model at once: a recall and a store the scene's name and number, a store the
+// preset's record too, a delete the preset's name. Kept, oldest first, until the request's frames
+// are queued, which then hold it; a request that is never sent puts them back.
+struct AskedPresetRequest {
+    enum class Kind { Recall, Store, Delete };
+    Kind kind = Kind::Recall;
+    // The device preset 1..6. A recall's is the one last asked before the change detection served
+    // it: a recall asked while another is waiting takes that one's place and keeps what it found.
+    int preset = 0;
+    // The change detection has served it; its frames are on their way to the queue.
+    bool served = false;
+    SceneIdentity sceneBefore {};
+    PresetImage presetBefore {};    // a store: the preset's record; a delete: its name
+    qint64 order = 0;               // nextModelChangeOrder() as it was asked
+};
+extern QVector<AskedPresetRequest> askedPresetRequests;
+// Numbers the changes that the end of a connection may put back, in the order they were made, so
+// that they are put back latest first. The caller holds commLock.
+qint64 nextModelChangeOrder();
 
 // --- User-interface state shared by the panels ------------------------------------------------
 
@@ -157,9 +175,15 @@ void setLockMarkers(bool on);
 // The caller holds commLock.
 SceneIdentity sceneIdentity();
 void restoreSceneIdentity(const SceneIdentity &identity);
-// Every request of a connection lowered, none left for the next one; the recalls that were asked
-// and never queued give back the scene's name and number. The caller holds commLock.
+// Every request of a connection lowered, none left for the next one; the preset requests that were
+// asked and never queued put back what they changed, latest first. The caller holds commLock.
 void lowerRequestFlags();
+// What an asked preset request changed, put back. The caller holds commLock.
+void putBackAskedPresetRequest(const AskedPresetRequest &request);
+// The oldest asked request of that kind that the change detection has served (and, for a delete,
+// of that preset), taken from askedPresetRequests; none when there is none. The caller holds
+// commLock.
+std::optional<AskedPresetRequest> takeServedPresetRequest(AskedPresetRequest::Kind kind, int preset = 0);
 
 constexpr quint8 lockMarkerLocked = 0x21;
 constexpr quint8 lockMarkerUnlocked = 0x20;

@@ -202,7 +202,11 @@ void TestMCUPresetDlg::init()
 {
     resetDeviceModel();
     deviceConnected = false;
+    // The connections of these tests have their read-out behind them: deviceConnected alone
+    // tells whether one runs.
+    connectionReadOutEnded = true;
     QMutexLocker locker(&commLock);
+    askedPresetRequests.clear();
     presetRequest = 0;
     storeDevicePresetRequest = 0;
     recallDevicePresetRequest = 0;
@@ -215,6 +219,7 @@ void TestMCUPresetDlg::init()
 void TestMCUPresetDlg::cleanup()
 {
     deviceConnected = false;
+    connectionReadOutEnded = false;
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (QWidget *window : windows) {
         if (qobject_cast<MCUPreset_Load_Save_Dlg *>(window) || qobject_cast<SaveDlg *>(window))

@@ -109,12 +109,18 @@ void compareScenes(const Scene &actual, const Scene &expected)
     QVERIFY2(actual.mirrorOutputs == expected.mirrorOutputs, "the mirrored channels");
 }
 
-// The preset dialog's part of a recall: it notes the scene's name and number, then writes the
-// preset's into the working scene.
+// The preset dialog's part of a recall, as the change detection has served it: it notes the scene's
+// name and number, then writes the preset's into the working scene.
 void askForRecall(int preset)
 {
     QMutexLocker lock(&commLock);
-    scenesBeforeRecalls.append(sceneIdentity());
+    AskedPresetRequest asked;
+    asked.kind = AskedPresetRequest::Kind::Recall;
+    asked.preset = preset;
+    asked.served = true;
+    asked.sceneBefore = sceneIdentity();
+    asked.order = nextModelChangeOrder();
+    askedPresetRequests.append(asked);
     std::memcpy(workingImage.name, userPresets[preset - 1].name, sceneNameSize);
     workingSystem.currentPreset = quint8(preset);
     selectedDevicePreset = preset;
@@ -248,6 +254,8 @@ void TestConnectionWork::cutAtTheEdgesOfAJob_data()
                                             << row.store;
         }
     }
+    // Cut at the frame before it: nothing of the recall has come, its name and number go back.
+    QTest::newRow("recall, before it began, frames queued before") << Job::Recall << 3 << 0 << Outcome::Before << 0;
 }
 
 // The job is queued behind `framesBefore` status polls and followed by one, and the processor is
@@ -417,7 +425,7 @@ void TestConnectionWork::stopLowersEveryRequest()
     QCOMPARE(deletePresetRequest, 0);
     QCOMPARE(int(sendNameRequest), 0);
     QCOMPARE(int(presetEdited), 0);
-    QVERIFY(scenesBeforeRecalls.isEmpty());
+    QVERIFY(askedPresetRequests.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestConnectionWork)

@@ -1,14 +1,19 @@
 // What the user asks of a connection that then ends, through the main window against the
 // simulated processor: a job asked while the processor had stopped answering is never carried
-// out on the next connection; a recall cut off gives back the scene's name and number with its
-// channels; and the end of a connection tells the window of no read-out it has already shown.
+// out on the next connection, and a store or delete dropped so is told as not done and put back;
+// a recall cut off gives back the scene's name and number with its channels, also when a second
+// recall was clicked close behind it; a preset asked for before the connection's read-out has
+// ended is answered as with no processor; and the end of a connection tells the window of no
+// read-out it has already shown.
 
 #include "dialogs/mcupreset_load_save_dlg.h"
 #include "dialogs/savedlg.h"
 #include "files/jsonpresetfile.h"
 #include "mainwindow/menus/optionsmenubtn.h"
 #include "mainwindow/menus/presetfilebtn.h"
+#include "mainwindow/connection/deviceconnection.h"
 #include "mainwindow/shell/korrin.h"
+#include "link/datacommunication.h"
 #include "model/conversions.h"
 #include "model/devicemodel.h"
 #include "widgets/mypushbutton.h"
@@ -31,11 +36,14 @@
 #include <QMenu>
 #include <QMutexLocker>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -120,8 +128,88 @@ bool everyRequestLowered()
     return !presetRequest && !sendSceneRequest && !sendWholeDeviceRequest && !storeDevicePresetRequest
            && !recallDevicePresetRequest && !readUserPresetsRequest && !factoryResetRequest
            && deletePresetRequest == 0 && !sendNameRequest && !presetEdited
-           && scenesBeforeRecalls.isEmpty();
+           && askedPresetRequests.isEmpty();
 }
+
+struct PresetsAndScene {
+    QByteArray presets;
+    QString name;
+    int currentPreset = 0;
+};
+
+// The local preset records and the scene's name and number.
+PresetsAndScene presetsAndScene()
+{
+    QMutexLocker locker(&commLock);
+    PresetsAndScene model;
+    model.presets = QByteArray(reinterpret_cast<const char *>(userPresets), sizeof userPresets);
+    model.name = stringFromFixedBytes(workingImage.name, sceneNameSize);
+    model.currentPreset = workingSystem.currentPreset;
+    return model;
+}
+
+QByteArray workingOutputs()
+{
+    QMutexLocker locker(&commLock);
+    return QByteArray(reinterpret_cast<const char *>(workingImage.outputs), sizeof workingImage.outputs);
+}
+
+QByteArray mirroredOutputs()
+{
+    QMutexLocker locker(&commLock);
+    return QByteArray(reinterpret_cast<const char *>(deviceMirror.outputs), sizeof deviceMirror.outputs);
+}
+
+QByteArray outputsOf(const PresetImage &image)
+{
+    return QByteArray(reinterpret_cast<const char *>(image.outputs), sizeof image.outputs);
+}
+
+bool isPresetRead(const LoggedRequest &request, int preset, int channel)
+{
+    return request.direction == DirectionRead && request.dataClass == ClassOutputChannel
+           && request.group == preset && request.record == 0 && request.channel == channel;
+}
+
+int presetReads(const RequestLog &log, int preset)
+{
+    int count = 0;
+    for (int i = 0; i < log.size(); ++i) {
+        for (int ch = 0; ch < outputChannelCount; ++ch)
+            count += isPresetRead(log[i], preset, ch) ? 1 : 0;
+    }
+    return count;
+}
+
+// Runs `act` once in the GUI thread, as the first of the worker's queued commands is delivered
+// after `when` holds: in the moment between the change detection's request and the frames that
+// the command queues.
+class BeforeNextCommand : public QObject {
+public:
+    BeforeNextCommand(std::function<bool()> when, std::function<void()> act)
+        : when(std::move(when)), act(std::move(act))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~BeforeNextCommand() override { qApp->removeEventFilter(this); }
+
+    bool done = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!done && event->type() == QEvent::MetaCall && qobject_cast<DataCommunication *>(watched)
+            && when()) {
+            done = true;
+            act();
+        }
+        return false;
+    }
+
+private:
+    std::function<bool()> when;
+    std::function<void()> act;
+};
 
 } // namespace
 
@@ -138,9 +226,17 @@ private slots:
     void askedThenCutIsNotCarriedOutNext_data();
     void askedThenCutIsNotCarriedOutNext();
     void cutRecallGivesBackTheSceneNameAndNumber();
+    void secondRecallCutGivesBackTheFirst();
+    void recallQueuedBehindAnotherIsItsOwn();
+    void recallsMergedBeforeServedKeepTheLast();
+    void twoAskedBeforeServedAreBothSent_data();
+    void twoAskedBeforeServedAreBothSent();
+    void presetsAskedInTheHandshakeAreRefused_data();
+    void presetsAskedInTheHandshakeAreRefused();
     void endOfAConnectionShowsNoReadOutAgain();
 
 private:
+    QString sceneNameOfASavedFile(const QString &fileName);
     myPushButton *button(const char *name) const;
     QLabel *sceneLabel() const;
     PresetFileBtn *fileMenu() const;
@@ -291,13 +387,40 @@ void TestCutOffRequests::ask(Job job)
 void TestCutOffRequests::askedThenCutIsNotCarriedOutNext_data()
 {
     QTest::addColumn<Job>("job");
-    QTest::newRow("factory reset") << Job::FactoryReset;
-    QTest::newRow("recall of preset 1") << Job::Recall;
-    QTest::newRow("store on preset 2") << Job::Store;
-    QTest::newRow("delete of preset 3") << Job::Delete;
-    QTest::newRow("scene file opened") << Job::SceneFile;
-    QTest::newRow("whole-device file opened") << Job::DeviceFile;
-    QTest::newRow("whole-device file saved") << Job::DeviceSave;
+    QTest::addColumn<QString>("told");
+    const QString disconnected = QStringLiteral("USB连接已断开！");
+    QTest::newRow("factory reset") << Job::FactoryReset << disconnected;
+    QTest::newRow("recall of preset 1") << Job::Recall << disconnected;
+    QTest::newRow("store on preset 2") << Job::Store
+                                       << QStringLiteral("第2组预置场景存储未完成，处理器中的该预置未改变！");
+    QTest::newRow("delete of preset 3") << Job::Delete
+                                        << QStringLiteral("第3组预置场景删除未完成，处理器中的该预置未改变！");
+    QTest::newRow("scene file opened") << Job::SceneFile << disconnected;
+    QTest::newRow("whole-device file opened") << Job::DeviceFile << disconnected;
+    QTest::newRow("whole-device file saved") << Job::DeviceSave << disconnected;
+}
+
+QString TestCutOffRequests::sceneNameOfASavedFile(const QString &fileName)
+{
+    const QString path = files.filePath(fileName);
+    QFile::remove(path);
+    {
+        FileDialogAnswerer answerer({ path });
+        BoxRecorder recorder;
+        QMetaObject::invokeMethod(fileMenu(), "OnSaveSiglePreset");
+        if (!QTest::qWaitFor([&] { return recorder.texts() == QStringList{ QStringLiteral("保存场景成功！") }; }))
+            return QStringLiteral("(not saved: %1)").arg(recorder.texts().join(QLatin1Char('|')));
+    }
+    QMutexLocker locker(&commLock);
+    const PresetImage kept = workingImage;
+    std::memset(workingImage.name, 0, sceneNameSize);
+    locker.unlock();
+    const bool loaded = JsonPresetFile().LoadFile(path, true);
+    locker.relock();
+    const QString name = loaded ? stringFromFixedBytes(workingImage.name, sceneNameSize)
+                                : QStringLiteral("(not loaded)");
+    workingImage = kept;
+    return name;
 }
 
 // The processor stops answering, and while the worker waits for it the user asks for a job. The
@@ -307,6 +430,7 @@ void TestCutOffRequests::askedThenCutIsNotCarriedOutNext_data()
 void TestCutOffRequests::askedThenCutIsNotCarriedOutNext()
 {
     QFETCH(Job, job);
+    QFETCH(QString, told);
     // Files whose scene differs from the processor's, written from the editor's defaults.
     QVERIFY(JsonPresetFile().SaveFile(files.filePath(QStringLiteral("Scene.jssh")), true));
     QVERIFY(JsonPresetFile().SaveFile(files.filePath(QStringLiteral("Device.jsah")), false));
@@ -319,6 +443,7 @@ void TestCutOffRequests::askedThenCutIsNotCarriedOutNext()
         currentPreset = workingSystem.currentPreset;
     }
     const QByteArray tuning = processorState(*processor);
+    const PresetsAndScene before = presetsAndScene();
 
     clock->holdWaits();
     processor->injectFault(Fault::Silent, 1000000);
@@ -330,14 +455,21 @@ void TestCutOffRequests::askedThenCutIsNotCarriedOutNext()
         QVERIFY(deviceConnected);
         clock->release();
         QTRY_VERIFY(!deviceConnected);
-        QTRY_VERIFY(recorder.texts().contains(QStringLiteral("USB连接已断开！")));
+        QTRY_VERIFY(recorder.texts().contains(told));
+        // Told once, and as what it was.
+        QCOMPARE(recorder.texts().count(told), 1);
+        if (told != QStringLiteral("USB连接已断开！"))
+            QVERIFY(!recorder.texts().contains(QStringLiteral("USB连接已断开！")));
     }
     QVERIFY(everyRequestLowered());
-    if (job == Job::Recall) {
-        // Nothing of the preset had come: the scene is still the processor's, under its own name.
-        QMutexLocker locker(&commLock);
-        QCOMPARE(stringFromFixedBytes(workingImage.name, sceneNameSize), sceneName);
-        QCOMPARE(int(workingSystem.currentPreset), currentPreset);
+    if (job == Job::Recall || job == Job::Store || job == Job::Delete) {
+        // Nothing of it reached the processor: the presets and the scene are still the
+        // processor's, under the scene's own name and number, also in a scene file saved now.
+        const PresetsAndScene after = presetsAndScene();
+        QCOMPARE(after.name, sceneName);
+        QCOMPARE(after.currentPreset, currentPreset);
+        QVERIFY2(after.presets == before.presets, "the local preset records");
+        QCOMPARE(sceneNameOfASavedFile(QStringLiteral("Not sent.jssh")), sceneName);
     }
 
     processor->clearFaults();
@@ -397,6 +529,245 @@ void TestCutOffRequests::cutRecallGivesBackTheSceneNameAndNumber()
     QVERIFY(JsonPresetFile().LoadFile(path, true));
     QMutexLocker locker(&commLock);
     QCOMPARE(stringFromFixedBytes(workingImage.name, sceneNameSize), QStringLiteral("Rock"));
+}
+
+// Preset 1 is clicked, and in the moment after the worker has served the recall and before the
+// window has queued its frames, preset 2. The first recall reads preset 1 and ends; the processor
+// is pulled in the second. The scene is preset 1, with its name and number.
+void TestCutOffRequests::secondRecallCutGivesBackTheFirst()
+{
+    connectAndReadOut();
+    MCUPreset_Load_Save_Dlg *presets = openPresets("QB_Read_MCUPreset");
+    QVERIFY(presets);
+    const auto served = [] {
+        QMutexLocker locker(&commLock);
+        return !recallDevicePresetRequest;
+    };
+    BeforeNextCommand second(served, [presets] {
+        QTest::mouseClick(presets->findChild<myPushButton *>(QStringLiteral("QB_UserID2")), Qt::LeftButton);
+    });
+    backend->unplugOnRequest(processorPath, [](const LoggedRequest &request) {
+        return isPresetRead(request, 2, 4);
+    });
+    {
+        BoxRecorder recorder;
+        QTest::mouseClick(presets->findChild<myPushButton *>(QStringLiteral("QB_UserID1")), Qt::LeftButton);
+        QTRY_COMPARE(recorder.texts(), QStringList{ QStringLiteral("USB连接已断开！") });
+    }
+    QVERIFY(second.done);
+    QVERIFY(!deviceConnected);
+    // The first recall had read the whole of preset 1, the second four channels of preset 2.
+    const RequestLog log = processor->requestLog();
+    QCOMPARE(presetReads(log, 1), outputChannelCount);
+    QCOMPARE(presetReads(log, 2), 5);
+    const PresetsAndScene model = presetsAndScene();
+    QCOMPARE(model.name, QStringLiteral("Bank 1"));
+    QCOMPARE(model.currentPreset, 1);
+    QVERIFY2(workingOutputs() == outputsOf(processor->preset(1)), "the working channels");
+    QVERIFY2(mirroredOutputs() == outputsOf(processor->preset(1)), "the mirrored channels");
+    QCOMPARE(sceneNameOfASavedFile(QStringLiteral("Preset 1.jssh")), QStringLiteral("Bank 1"));
+}
+
+// A recall of preset 1 queued behind a status poll that the processor never answers: cut before it
+// began, the window is told the model was put back and shows the scene's own name and channels.
+void TestCutOffRequests::recallQueuedBehindAnotherIsItsOwn()
+{
+    connectAndReadOut();
+    QVERIFY(runLinkUntilIdle(*clock, *processor));
+    const QByteArray channels = workingOutputs();
+    MCUPreset_Load_Save_Dlg *presets = openPresets("QB_Read_MCUPreset");
+    QVERIFY(presets);
+    auto *connection = mainWindow->findChild<DeviceConnection *>();
+    QVERIFY(connection);
+    const auto served = [] {
+        QMutexLocker locker(&commLock);
+        return !recallDevicePresetRequest;
+    };
+    // A poll the change detection asked for earlier is queued just before the recall, and the
+    // processor falls silent on it; the worker waits for its answer until the recall is queued.
+    BeforeNextCommand poll(served, [this, connection] {
+        clock->holdWaits();
+        processor->injectFault(Fault::Silent, 1000000);
+        connection->currentWorker()->SendSYSID(SystemStatus);
+    });
+    // Once the recall's frames wait behind the poll, the wait runs out. From a timer: the loading
+    // overlay's loop runs meanwhile.
+    bool behindThePoll = false;
+    QTimer releaser;
+    releaser.setInterval(1);
+    connect(&releaser, &QTimer::timeout, [&] {
+        QMutexLocker locker(&commLock);
+        if (!poll.done || frameQueue.size() <= outputChannelCount || clock->waitingThreads() == 0)
+            return;
+        behindThePoll = linkidle::isStatusPollFrame(frameQueue.first());
+        locker.unlock();
+        releaser.stop();
+        clock->release();
+    });
+    releaser.start();
+    QSignalSpy undone(connection, &DeviceConnection::readOutUndone);
+    BoxRecorder recorder;
+    QTest::mouseClick(presets->findChild<myPushButton *>(QStringLiteral("QB_UserID1")), Qt::LeftButton);
+    QTRY_COMPARE(recorder.texts(), QStringList{ QStringLiteral("USB连接已断开！") });
+    QVERIFY(behindThePoll);
+    QCOMPARE(presetReads(processor->requestLog(), 1), 0);
+    QCOMPARE(undone.count(), 1);
+    const PresetsAndScene model = presetsAndScene();
+    QCOMPARE(model.name, QStringLiteral("Rock"));
+    QCOMPARE(model.currentPreset, 4);
+    QVERIFY2(workingOutputs() == channels, "the working channels");
+    QCOMPARE(sceneNameOfASavedFile(QStringLiteral("Not recalled.jssh")), QStringLiteral("Rock"));
+}
+
+// Presets 1 and 2 are clicked before the worker has served the first: one recall, of preset 2,
+// runs to its end, and a later unplug leaves the scene preset 2, with its name and number.
+void TestCutOffRequests::recallsMergedBeforeServedKeepTheLast()
+{
+    connectAndReadOut();
+    QVERIFY(runLinkUntilIdle(*clock, *processor));
+    MCUPreset_Load_Save_Dlg *presets = openPresets("QB_Read_MCUPreset");
+    QVERIFY(presets);
+    clock->hold();
+    QTRY_VERIFY(clock->waitingThreads() > 0);
+    QTest::mouseClick(presets->findChild<myPushButton *>(QStringLiteral("QB_UserID1")), Qt::LeftButton);
+    QTest::mouseClick(presets->findChild<myPushButton *>(QStringLiteral("QB_UserID2")), Qt::LeftButton);
+    clock->release();
+    QTRY_COMPARE(presetReads(processor->requestLog(), 2), outputChannelCount);
+    QTRY_VERIFY(loadingOverlay()->isHidden());
+    QVERIFY(runLinkUntilIdle(*clock, *processor));
+    QCOMPARE(presetReads(processor->requestLog(), 1), 0);
+    {
+        BoxRecorder recorder;
+        backend->unplug(processorPath);
+        QTRY_COMPARE(recorder.texts(), QStringList{ QStringLiteral("USB连接已断开！") });
+    }
+    const PresetsAndScene model = presetsAndScene();
+    QCOMPARE(model.name, QStringLiteral("Bank 2"));
+    QCOMPARE(model.currentPreset, 2);
+    QVERIFY2(workingOutputs() == outputsOf(processor->preset(2)), "the working channels");
+}
+
+void TestCutOffRequests::twoAskedBeforeServedAreBothSent_data()
+{
+    QTest::addColumn<Job>("job");
+    QTest::newRow("stores on presets 2 and 5") << Job::Store;
+    QTest::newRow("deletes of presets 3 and 5") << Job::Delete;
+}
+
+// Two stores, or two deletes, asked while the worker is between two transactions: both reach the
+// processor, and a later unplug has nothing to tell of them.
+void TestCutOffRequests::twoAskedBeforeServedAreBothSent()
+{
+    QFETCH(Job, job);
+    connectAndReadOut();
+    QVERIFY(runLinkUntilIdle(*clock, *processor));
+    const int first = job == Job::Store ? 2 : 3;
+    const int second = 5;
+    MCUPreset_Load_Save_Dlg *presets = openPresets(job == Job::Store ? "QB_Write_MCUPreset" : "QB_Read_MCUPreset");
+    QVERIFY(presets);
+    clock->hold();
+    QTRY_VERIFY(clock->waitingThreads() > 0);
+    for (int preset : { first, second }) {
+        auto *button = presets->findChild<myPushButton *>(QStringLiteral("QB_UserID%1").arg(preset));
+        if (job == Job::Store) {
+            WhenShown<SaveDlg> typer([preset](SaveDlg *dialog) {
+                auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("QEdit_Name"));
+                edit->selectAll();
+                typeText(edit, QStringLiteral("Stored %1").arg(preset));
+                QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("QB_next")), Qt::LeftButton);
+            });
+            QTest::mouseClick(button, Qt::LeftButton);
+            QCOMPARE(typer.times, 1);
+        } else {
+            BoxRecorder recorder;
+            QTest::mousePress(button, Qt::RightButton);
+            QTest::mouseRelease(button, Qt::RightButton);
+            QCOMPARE(recorder.texts().size(), 1);
+        }
+    }
+    clock->release();
+    const QString firstName = job == Job::Store ? QStringLiteral("Stored %1").arg(first) : QString();
+    const QString secondName = job == Job::Store ? QStringLiteral("Stored %1").arg(second) : QString();
+    QTRY_COMPARE(stringFromFixedBytes(processor->preset(first).name, sceneNameSize), firstName);
+    QTRY_COMPARE(stringFromFixedBytes(processor->preset(second).name, sceneNameSize), secondName);
+    QTRY_VERIFY(loadingOverlay()->isHidden());
+    QVERIFY(runLinkUntilIdle(*clock, *processor));
+    if (job == Job::Store) {
+        QVERIFY(outputsOf(processor->preset(first)) == outputsOf(processor->scene()));
+        QVERIFY(outputsOf(processor->preset(second)) == outputsOf(processor->scene()));
+    }
+    BoxRecorder recorder;
+    backend->unplug(processorPath);
+    QTRY_COMPARE(recorder.texts(), QStringList{ QStringLiteral("USB连接已断开！") });
+}
+
+void TestCutOffRequests::presetsAskedInTheHandshakeAreRefused_data()
+{
+    QTest::addColumn<Job>("job");
+    QTest::addColumn<QStringList>("told");
+    QTest::newRow("recall of preset 1") << Job::Recall << QStringList{ QStringLiteral("未连接设备！") };
+    QTest::newRow("store on preset 2") << Job::Store << QStringList{ QStringLiteral("未连接设备！") };
+    QTest::newRow("delete of preset 3")
+        << Job::Delete << QStringList{ QStringLiteral("是否删除第3组预置场景？"), QStringLiteral("未找到设备！") };
+}
+
+// The preset dialog is left open across a reconnect, and the user asks for a preset while the new
+// connection waits for the processor's identification: the dialog answers as with no processor,
+// the model keeps what it held, and nothing of it reaches the processor once the read-out is over.
+void TestCutOffRequests::presetsAskedInTheHandshakeAreRefused()
+{
+    QFETCH(Job, job);
+    QFETCH(QStringList, told);
+    connectAndReadOut();
+    MCUPreset_Load_Save_Dlg *presets = openPresets(job == Job::Store ? "QB_Write_MCUPreset" : "QB_Read_MCUPreset");
+    QVERIFY(presets);
+    {
+        BoxRecorder recorder;
+        backend->unplug(processorPath);
+        QTRY_COMPARE(recorder.texts(), QStringList{ QStringLiteral("USB连接已断开！") });
+    }
+    const QByteArray tuning = processorState(*processor);
+    // Each answer takes a moment, so the worker waits for the identification's.
+    backend->setReportLatencyUs(processorPath, 1000);
+    clock->holdWaits();
+    const int from = processor->requestLog().size();
+    backend->plug(processorPath);
+    QTRY_VERIFY(deviceConnected);
+    QTRY_VERIFY(clock->waitingThreads() > 0);
+    QVERIFY(loadingOverlay()->isHidden());
+    const PresetsAndScene before = presetsAndScene();
+    {
+        BoxRecorder recorder;
+        // A name dialog, should one open, is declined at once.
+        WhenShown<SaveDlg> nameDialog([](SaveDlg *dialog) {
+            QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("QB_skip")), Qt::LeftButton);
+        });
+        const char *buttons[] = { "QB_UserID1", "QB_UserID2", "QB_UserID3" };
+        auto *preset = presets->findChild<myPushButton *>(QLatin1String(
+            buttons[job == Job::Recall ? 0 : job == Job::Store ? 1 : 2]));
+        if (job == Job::Delete) {
+            QTest::mousePress(preset, Qt::RightButton);
+            QTest::mouseRelease(preset, Qt::RightButton);
+        } else {
+            QTest::mouseClick(preset, Qt::LeftButton);
+        }
+        QTRY_COMPARE(recorder.texts(), told);
+        QCOMPARE(nameDialog.times, 0);
+    }
+    QVERIFY(everyRequestLowered());
+    const PresetsAndScene asked = presetsAndScene();
+    QCOMPARE(asked.name, before.name);
+    QCOMPARE(asked.currentPreset, before.currentPreset);
+    QVERIFY2(asked.presets == before.presets, "the local preset records");
+
+    clock->release();
+    QTRY_COMPARE(sceneLabel()->text(), QStringLiteral("当前音效：Rock"));
+    QTRY_VERIFY(loadingOverlay()->isHidden());
+    QVERIFY(runLinkUntilIdle(*clock, *processor));
+    const RequestLog log = processor->requestLog();
+    for (int i = from; i < log.size(); ++i)
+        QVERIFY2(isOwnRequestOfAConnection(log[i]), qPrintable(QStringLiteral("request %1").arg(i - from)));
+    QVERIFY(processorState(*processor) == tuning);
 }
 
 // Channels linked and delay groups set after a read-out stay when the connection ends: its end

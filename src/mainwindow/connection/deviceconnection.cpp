@@ -268,15 +268,28 @@ void DeviceConnection::endSession(bool showDisconnected)
     const SessionEnd ended = closeSession();
     if (ended.firmware) {
         showFirmwareFailure();
-    } else if (ended.unfinishedPresetStore != 0) {
-        // Whatever ended the connection, the processor now holds part of the preset.
-        showMsgBox(connectionText("第%1组预置场景存储未完成，处理器中的该预置不完整！")
-                       .arg(ended.unfinishedPresetStore),
-                   MsgBoxKind::Error, MsgBoxButtons::OkOnly, 0);
+    } else if (const QStringList undone = undoneRequestTexts(ended); !undone.isEmpty()) {
+        // Whatever ended the connection, the user is to know which of his requests the processor
+        // did not take.
+        showMsgBox(undone.join(QLatin1Char('\n')), MsgBoxKind::Error, MsgBoxButtons::OkOnly, 0);
     } else if (showDisconnected) {
         showMsgBox(connectionText("USB连接已断开！"), MsgBoxKind::UsbDisconnected,
                    MsgBoxButtons::OkOnly, disconnectedBoxMs);
     }
+}
+
+QStringList DeviceConnection::undoneRequestTexts(const SessionEnd &ended)
+{
+    QStringList texts;
+    // The processor now holds part of that preset.
+    if (ended.unfinishedPresetStore != 0)
+        texts << connectionText("第%1组预置场景存储未完成，处理器中的该预置不完整！").arg(ended.unfinishedPresetStore);
+    // These never reached the processor; the model is back as it was before them.
+    for (int preset : ended.unsentPresetStores)
+        texts << connectionText("第%1组预置场景存储未完成，处理器中的该预置未改变！").arg(preset);
+    for (int preset : ended.unsentPresetDeletes)
+        texts << connectionText("第%1组预置场景删除未完成，处理器中的该预置未改变！").arg(preset);
+    return texts;
 }
 
 DeviceConnection::SessionEnd DeviceConnection::closeSession()
@@ -291,8 +304,11 @@ DeviceConnection::SessionEnd DeviceConnection::closeSession()
         currentUpgradeCommand = 0;
     }
     const bool readOutCut = worker && worker->ReadOutUndone();
-    if (worker)
+    if (worker) {
         ended.unfinishedPresetStore = worker->UnfinishedPresetStore();
+        ended.unsentPresetStores = worker->UnsentPresetStores();
+        ended.unsentPresetDeletes = worker->UnsentPresetDeletes();
+    }
     usbTool.CloseUsbDevice();
     loadingOverlay->hide();
     if (readOutCut)

@@ -12,6 +12,8 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
+#include <QVector>
 
 #include <functional>
 
@@ -111,7 +113,11 @@ private:
     struct SessionEnd {
         bool firmware = false;          // it was a firmware connection
         int unfinishedPresetStore = 0;  // the device preset whose store it cut off, or 0
+        QVector<int> unsentPresetStores;    // stores and deletes asked and never sent
+        QVector<int> unsentPresetDeletes;
     };
+    // What the user is told of the requests that an ended connection left undone.
+    static QStringList undoneRequestTexts(const SessionEnd &ended);
 
     void endSession(bool showDisconnected);
     // Stops the worker and closes the device.
