@@ -267,6 +267,12 @@ private slots:
     void comboBoxKeepsItsFrame();
     void focusPassedOnShowsNoFrame();
     void crossoverTabsInTheOrderSeen();
+    void windowsOpenWithNoFocusUnseen_data();
+    void windowsOpenWithNoFocusUnseen();
+    void firstTabFramesTheFirstControl_data();
+    void firstTabFramesTheFirstControl();
+    void messageBoxOpensWithNothingFocused_data();
+    void messageBoxOpensWithNothingFocused();
 
 private:
     template <typename T>
@@ -833,13 +839,15 @@ void TestKeyFilter::toolkitWindowsKeepTheirKeys()
         workingSystem.mainSourceDec = 150;
         suppressDataErrorBox = 0;
         bool pressedTheDefault = false;
-        WhenShown<QMessageBox> driver([&answer, &pressedTheDefault](QMessageBox *box) {
+        bool openedOnTheDefault = false;
+        WhenShown<QMessageBox> driver([&answer, &pressedTheDefault, &openedOnTheDefault](QMessageBox *box) {
             QPushButton *chosen = nullptr;
             for (QAbstractButton *button : box->buttons()) {
                 if (auto *push = qobject_cast<QPushButton *>(button); push && push->isDefault())
                     chosen = push;
             }
             QVERIFY(chosen);
+            openedOnTheDefault = QApplication::focusWidget() == chosen;
             answer(box, box);
             pressedTheDefault = box->clickedButton() == chosen;
             // Its close button does nothing: a choice ends it.
@@ -850,6 +858,8 @@ void TestKeyFilter::toolkitWindowsKeepTheirKeys()
         window->openAdvancedDialog();
         QCOMPARE(driver.times, 1);
         QVERIFY(pressedTheDefault);
+        // It opens on its default button, as the toolkit has it.
+        QVERIFY(openedOnTheDefault);
     } else {
         WhenShown<QMsgBox> driver([&answer](QMsgBox *box) {
             const CloseOnReturn closer{ box };
@@ -906,6 +916,16 @@ void TestKeyFilter::openWindow(const QString &name, const std::function<void(QWi
 {
     if (name == QLatin1String("main window")) {
         act(window.get());
+    } else if (name == QLatin1String("main window after the language switch")) {
+        triggerOption(QStringLiteral("English"));
+        QCOMPARE(languageInstance()->current(), 1);
+        act(window.get());
+    } else if (name == QLatin1String("mixer panel")) {
+        showMixer();
+        act(window.get());
+    } else if (name == QLatin1String("output-reset box")) {
+        runModal<QMsgBox>([this] { QTest::mouseClick(find<QPushButton>("QB_Reset_map"), Qt::LeftButton); },
+                          act);
     } else if (name == QLatin1String("preset recall dialog")) {
         openPresetDialog("QB_Read_MCUPreset", act);
     } else if (name == QLatin1String("preset store dialog")) {
@@ -1454,6 +1474,299 @@ void TestKeyFilter::crossoverTabsInTheOrderSeen()
     }
     QCOMPARE(order, (QStringList{ QStringLiteral("QComBox_HiOct"), QStringLiteral("QComBox_HiType"),
                                   QStringLiteral("QComBox_LoOct"), QStringLiteral("QComBox_LoType") }));
+}
+
+namespace {
+
+// Counts the presses of every button of a window, so that a key pressing one the test did not
+// expect shows by name.
+class ButtonPresses {
+public:
+    explicit ButtonPresses(QWidget *window)
+    {
+        for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+            QObject::connect(button, &QAbstractButton::pressed, &context,
+                             [this, button] { pressed << button->objectName(); });
+        }
+    }
+    QStringList pressed;
+
+private:
+    QObject context;
+};
+
+const QStringList editorWindows{ QStringLiteral("main window"),
+                                 QStringLiteral("main window after the language switch"),
+                                 QStringLiteral("mixer panel"),
+                                 QStringLiteral("output-reset box"),
+                                 QStringLiteral("preset recall dialog"),
+                                 QStringLiteral("preset store dialog"),
+                                 QStringLiteral("name dialog"),
+                                 QStringLiteral("password dialog"),
+                                 QStringLiteral("advanced dialog"),
+                                 QStringLiteral("delay dialog"),
+                                 QStringLiteral("power-on source dialog"),
+                                 QStringLiteral("firmware dialog"),
+                                 QStringLiteral("About box") };
+
+// The field a window opens on, where one does; every other window holds the focus itself.
+QString openingField(const QString &window)
+{
+    if (window == QLatin1String("name dialog"))
+        return QStringLiteral("QEdit_Name");
+    if (window == QLatin1String("password dialog"))
+        return QStringLiteral("QEdit_Encry");
+    return QString();
+}
+
+} // namespace
+
+void TestKeyFilter::windowsOpenWithNoFocusUnseen_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("key");
+    for (const QString &name : editorWindows) {
+        for (int key : { int(Qt::Key_Space), int(Qt::Key_Return), int(Qt::Key_Enter) }) {
+            // Their fields keep Return and keypad Enter, which confirm: their own rows have them.
+            if (key != Qt::Key_Space && !openingField(name).isEmpty())
+                continue;
+            QTest::addRow("%s, %s", qPrintable(name), key == Qt::Key_Space ? "Space" : keyName(key))
+                << name << key;
+        }
+    }
+}
+
+// Every window of the editor opens with the focus on itself, or in the field it is opened for, and
+// nothing framed: Space presses no button, opens no list or menu, and so reaches neither the model
+// nor the processor; Return and keypad Enter do only what the window binds them to ("取消" in the
+// output-reset box, nothing elsewhere). A field keeps its keys: the name dialog's takes the blank.
+void TestKeyFilter::windowsOpenWithNoFocusUnseen()
+{
+    QFETCH(QString, name);
+    QFETCH(int, key);
+    startSession(false);
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArray model = modelBytes() + presetBytes();
+    const QByteArray device = processorBytes(*processor);
+    processor->clearLog();
+    const bool closesOnKey = name == QLatin1String("output-reset box") && key != Qt::Key_Space;
+    const QString field = openingField(name);
+
+    bool stayed = false;
+    QStringList pressed;
+    QStringList strays;
+    PopupCloser menus;
+    openWindow(name, [&](QWidget *shown) {
+        QWidget *focused = QApplication::focusWidget();
+        // A window with no stop at all has no focus widget; the keys go to the window.
+        if (field.isEmpty()) {
+            QVERIFY2(!focused || focused == shown, qPrintable(focusOwnerName(focused)));
+        } else {
+            QVERIFY(focused);
+            QCOMPARE(focused->objectName(), field);
+        }
+        QVERIFY(!frameIn(shown) || !frameIn(shown)->isVisible());
+        const ButtonPresses presses(shown);
+        const bool mixerShown = window->findChild<MixInputDlg *>()->isVisible();
+        StrayWindows others;
+        pressIn(shown, key);
+        // The confirming button's own keypad Enter clicks it a moment later.
+        if (closesOnKey)
+            QVERIFY(QTest::qWaitFor([shown] { return !shown->isVisible(); }, 1000));
+        QCoreApplication::processEvents();
+        others.closeStrays();
+        strays = others.seen;
+        pressed = presses.pressed;
+        if (closesOnKey)
+            pressed.removeAll(QStringLiteral("QB_next"));
+        stayed = shown->isVisible();
+        QCOMPARE(window->findChild<MixInputDlg *>()->isVisible(), mixerShown);
+        if (name == QLatin1String("name dialog"))
+            QCOMPARE(qobject_cast<QLineEdit *>(focused)->text(), QStringLiteral(" "));
+        if (!field.isEmpty())
+            QVERIFY(focused->hasFocus());
+        else
+            QVERIFY(!QApplication::focusWidget() || QApplication::focusWidget() == shown);
+    });
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(pressed, QStringList());
+    QCOMPARE(strays, QStringList());
+    QCOMPARE(menus.closed, 0);
+    QCOMPARE(stayed, !closesOnKey);
+    waitForIdleLink();
+    const auto log = processor->requestLog();
+    QVERIFY(std::all_of(log.begin(), log.end(), isStatusPoll));
+    QCOMPARE(processorBytes(*processor), device);
+    QCOMPARE(modelBytes() + presetBytes(), model);
+}
+
+void TestKeyFilter::firstTabFramesTheFirstControl_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("first");
+    const QStringList firsts{ QStringLiteral("QB_File_Menu"),   QStringLiteral("QB_File_Menu"),
+                              QStringLiteral("QB_File_Menu"),   QStringLiteral("QB_skip"),
+                              QStringLiteral("QB_UserID1"),     QStringLiteral("QB_UserID1"),
+                              QStringLiteral("QB_skip"),        QStringLiteral("QB_skip"),
+                              QString(),                        QStringLiteral("QBtn_Reset_Link"),
+                              QStringLiteral("QCombo_DefSource"), QStringLiteral("m_bBrowse"),
+                              QString() };
+    for (int i = 0; i < editorWindows.size(); ++i)
+        QTest::addRow("%s", qPrintable(editorWindows[i])) << editorWindows[i] << firsts[i];
+}
+
+// The first Tab frames the first control of the window's order, where the window has one, and
+// Space then presses it: "清空" empties every channel type on the processor, preset 1's button
+// recalls preset 1 or asks for a name to store it under, the file and browse buttons open their
+// menu and file dialog, the power-on source box opens its list. Where a field holds the focus,
+// Tab moves on from it to the first button.
+void TestKeyFilter::firstTabFramesTheFirstControl()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, first);
+    startSession(false);
+    if (QTest::currentTestFailed())
+        return;
+    processor->clearLog();
+    PopupCloser menus;
+    QStringList strays;
+    QStringList pressed;
+    QString storedUnder;
+    std::unique_ptr<WhenShown<SaveDlg>> nameDialog;
+    if (name == QLatin1String("preset store dialog")) {
+        nameDialog = std::make_unique<WhenShown<SaveDlg>>([&storedUnder](SaveDlg *dialog) {
+            storedUnder = dialog->windowTitle();
+            dialog->close();
+        });
+    }
+    openWindow(name, [&](QWidget *shown) {
+        pressIn(shown, Qt::Key_Tab);
+        QWidget *focused = QApplication::focusWidget();
+        if (first.isEmpty()) {
+            QVERIFY(!focused || focused == shown);
+            QVERIFY(!frameIn(shown) || !frameIn(shown)->isVisible());
+            return;
+        }
+        QCOMPARE(focusOwnerName(focused), first);
+        QWidget *control = shown->findChild<QWidget *>(first);
+        QVERIFY(framedIn(shown, control));
+        if (name == QLatin1String("output-reset box"))
+            QVERIFY(shown->grab().save(outputPath(QStringLiteral("output-reset-box-first-tab.png"))));
+        const ButtonPresses presses(shown);
+        // The name dialog that preset 1's button opens in the store dialog is answered above.
+        std::unique_ptr<StrayWindows> others;
+        if (!nameDialog)
+            others = std::make_unique<StrayWindows>();
+        pressIn(shown, Qt::Key_Space);
+        if (auto *box = qobject_cast<ComBoxBtn *>(control)) {
+            QVERIFY(box->view()->isVisible());
+            pressIn(QApplication::activePopupWidget(), Qt::Key_Escape);
+            pressed << first;
+        }
+        QTRY_VERIFY(!QApplication::activeModalWidget() || QApplication::activeModalWidget() == shown
+                    || !shown->isVisible());
+        if (others) {
+            others->closeStrays();
+            strays = others->seen;
+        }
+        pressed += presses.pressed;
+    });
+    if (QTest::currentTestFailed() || first.isEmpty())
+        return;
+    QCOMPARE(pressed, QStringList{ first });
+    const bool menuButton = first == QLatin1String("QB_File_Menu");
+    QCOMPARE(menus.closed, menuButton ? 1 : 0);
+    // The browse button asks for a firmware file (and, given none, says so); the delay dialog's
+    // reset asks first.
+    QStringList opened;
+    if (first == QLatin1String("m_bBrowse"))
+        opened = QStringList{ QStringLiteral("QFileDialog"), QStringLiteral("QMsgBox") };
+    else if (first == QLatin1String("QBtn_Reset_Link"))
+        opened = QStringList{ QStringLiteral("QMsgBox") };
+    QCOMPARE(strays, opened);
+    QCOMPARE(storedUnder, name == QLatin1String("preset store dialog") ? QStringLiteral("序号:1") : QString());
+    if (name == QLatin1String("output-reset box")) {
+        waitForIdleLink();
+        const SystemBlock system = processor->system();
+        QVERIFY(std::all_of(std::begin(system.channelTypes), std::end(system.channelTypes),
+                            [](quint8 type) { return type == 0; }));
+    } else if (name == QLatin1String("preset recall dialog")) {
+        QTRY_COMPARE(int(workingImage.outputs[3].gain), int(recalledGain));
+        QTRY_VERIFY(loadingOverlay()->isHidden());
+        waitForIdleLink();
+    }
+}
+
+void TestKeyFilter::messageBoxOpensWithNothingFocused_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("key");
+    // What the box returns for the key with nothing framed, -1 where it stays open.
+    QTest::addColumn<int>("keyAnswer");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<int>("firstAnswer");
+    struct Mode {
+        const char *name;
+        int mode;
+        int confirming;
+        const char *first;
+        int firstAnswer;
+    };
+    const QVector<Mode> modes{
+        { "ok", MsgBoxButtons::OkOnly, 1, "QB_next", 1 },
+        { "ok/cancel", MsgBoxButtons::OkCancel, 1, "QB_cancel", 0 },
+        { "form buttons", MsgBoxButtons::FormButtons, 1, "QB_skip", 0 },
+        { "ignore/ok/cancel", MsgBoxButtons::IgnoreOkCancel, 1, "QB_skip", 0 },
+        { "yes/no", MsgBoxButtons::YesNo, 1, "QB_cancel", 0 },
+        { "clear/default/cancel", MsgBoxButtons::ClearDefaultCancel, 0, "QB_skip", 1 },
+        { "exit", MsgBoxButtons::ExitOnly, -1, "QB_skip", 0 },
+    };
+    for (const Mode &mode : modes) {
+        QTest::addRow("%s, Space", mode.name)
+            << mode.mode << int(Qt::Key_Space) << -1 << QString::fromLatin1(mode.first) << mode.firstAnswer;
+        for (int key : { int(Qt::Key_Return), int(Qt::Key_Enter) }) {
+            QTest::addRow("%s, %s", mode.name, keyName(key))
+                << mode.mode << key << mode.confirming << QString::fromLatin1(mode.first) << mode.firstAnswer;
+        }
+    }
+}
+
+// The box opens with the focus on itself and no button framed, in every mode: Space presses
+// nothing, Return and keypad Enter press the confirming button where the mode shows one and
+// nothing otherwise. Then the first Tab frames the first button of the row, and Space presses it.
+void TestKeyFilter::messageBoxOpensWithNothingFocused()
+{
+    QFETCH(int, mode);
+    QFETCH(int, key);
+    QFETCH(int, keyAnswer);
+    QFETCH(QString, first);
+    QFETCH(int, firstAnswer);
+    showWindow();
+    QStringList pressed;
+    bool closedByKey = false;
+    WhenShown<QMsgBox> driver([&](QMsgBox *box) {
+        const CloseOnReturn closer{ box };
+        QCOMPARE(QApplication::focusWidget(), box);
+        QVERIFY(!frameIn(box) || !frameIn(box)->isVisible());
+        const ButtonPresses presses(box);
+        pressIn(box, key);
+        closedByKey = QTest::qWaitFor([box] { return !box->isVisible(); }, keyAnswer < 0 ? 50 : 1000);
+        pressed = presses.pressed;
+        if (closedByKey)
+            return;
+        QVERIFY(pressed.isEmpty());
+        pressIn(box, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), first);
+        QVERIFY(framedIn(box, box->findChild<QWidget *>(first)));
+        pressIn(box, Qt::Key_Space);
+        QTRY_VERIFY(!box->isVisible());
+    });
+    const int result = showMsgBox(QStringLiteral("输出配置清空或恢复默认"), MsgBoxKind::Information, mode, 0);
+    QCOMPARE(driver.times, 1);
+    QCOMPARE(closedByKey, keyAnswer >= 0);
+    QCOMPARE(result, keyAnswer >= 0 ? keyAnswer : firstAnswer);
 }
 
 QTEST_MAIN(TestKeyFilter)

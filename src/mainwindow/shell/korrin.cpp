@@ -843,6 +843,11 @@ bool Korrin::eventFilter(QObject *watched, QEvent *event)
     case QEvent::FocusOut:
         followFocus(watched, static_cast<QFocusEvent *>(event));
         return false;
+    case QEvent::Show:
+        // The window system showing a window again (restored from the task bar) opens nothing.
+        if (!event->spontaneous())
+            keepNoFocusUnseen(watched);
+        return false;
     default:
         return QDialog::eventFilter(watched, event);
     }
@@ -884,6 +889,24 @@ void Korrin::followFocus(QObject *watched, QFocusEvent *event)
         frame->followFocusIn(widget, reason);
     else
         frame->followFocusOut(widget, reason);
+}
+
+// A window of the editor opens with the focus in a field, which shows it, or on the window itself:
+// a button, menu button, toggle or combo box holding it unframed would take Space from a user who
+// never saw it chosen, and the first Tab would pass over it to the second stop. Shown before it is
+// activated, the window keeps the focus given here when the toolkit hands it out.
+void Korrin::keepNoFocusUnseen(QObject *watched)
+{
+    auto *window = qobject_cast<QWidget *>(watched);
+    if (!window || !window->isWindow() || isToolkitWindow(window))
+        return;
+    const Qt::WindowType type = window->windowType();
+    if (type != Qt::Window && type != Qt::Dialog)
+        return;
+    QWidget *focus = openingFocus(window);
+    if (!focus || focus == window || showsItsOwnFocus(focus))
+        return;
+    window->setFocus(Qt::OtherFocusReason);
 }
 
 // Where the user has tabbed to a button, Return and keypad Enter press the button the frame shows,
