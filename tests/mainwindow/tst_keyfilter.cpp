@@ -7,7 +7,9 @@
 // message boxes keep them; in the message box and the name and password dialogs Return and keypad
 // Enter press the button Tab framed, the confirming one with nothing framed; page keys step no
 // value field; every window frames what Tab reached, and a combo box keeps its frame while the keys
-// step it or open its list.
+// step it or open its list; every window opens with no button, menu button, toggle or combo box
+// holding the focus unseen, and its first Tab frames its first control; a slope text keeps clear of
+// its box's arrow, and a frame on one password button of the other.
 
 #include "delay/newdelaydlg.h"
 #include "dialogs/aboutdlg.h"
@@ -273,6 +275,9 @@ private slots:
     void firstTabFramesTheFirstControl();
     void messageBoxOpensWithNothingFocused_data();
     void messageBoxOpensWithNothingFocused();
+    void slopeTextStaysClearOfTheArrow();
+    void passwordButtonFramesStandApart_data();
+    void passwordButtonFramesStandApart();
 
 private:
     template <typename T>
@@ -1767,6 +1772,112 @@ void TestKeyFilter::messageBoxOpensWithNothingFocused()
     QCOMPARE(driver.times, 1);
     QCOMPARE(closedByKey, keyAnswer >= 0);
     QCOMPARE(result, keyAnswer >= 0 ? keyAnswer : firstAnswer);
+}
+
+namespace {
+
+// The first and last column in which two grabs of one widget differ; an empty span where none.
+QPair<int, int> differingColumns(const QImage &shown, const QImage &bare)
+{
+    QPair<int, int> span{ shown.width(), -1 };
+    for (int x = 0; x < shown.width(); ++x) {
+        for (int y = 0; y < shown.height(); ++y) {
+            if (shown.pixel(x, y) != bare.pixel(x, y)) {
+                span = { qMin(span.first, x), qMax(span.second, x) };
+                break;
+            }
+        }
+    }
+    return span;
+}
+
+// The first column of the drop arrow that a combo box picture draws at its right edge: its bright
+// strokes on the dark face, off the border.
+int arrowStart(const QImage &bare)
+{
+    for (int x = bare.width() / 2; x < bare.width() - 2; ++x) {
+        for (int y = 3; y < bare.height() - 3; ++y) {
+            if (qGray(bare.pixel(x, y)) > 0x90)
+                return x;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+// Every slope of both crossover boxes is written clear of the drop arrow, four columns away at
+// least; the shorter ones stay centred on the box.
+void TestKeyFilter::slopeTextStaysClearOfTheArrow()
+{
+    showWindow();
+    QStringList touching;
+    int checked = 0;
+    for (const char *name : { "QComBox_HiOct", "QComBox_LoOct" }) {
+        auto *box = find<ComBoxBtn>(name);
+        QVERIFY(box);
+        for (int index = 0; index < box->count(); ++index) {
+            box->setCurrentIndex(index);
+            const QImage shown = box->grab().toImage();
+            box->lineEdit()->hide();
+            const QImage bare = box->grab().toImage();
+            box->lineEdit()->show();
+            const int arrow = arrowStart(bare);
+            QVERIFY(arrow > box->width() / 2);
+            const QPair<int, int> text = differingColumns(shown, bare);
+            QVERIFY2(text.second >= 0, qPrintable(box->itemText(index)));
+            if (text.second + 4 >= arrow)
+                touching << QStringLiteral("%1 (text to %2, arrow from %3)").arg(box->itemText(index)).arg(text.second).arg(arrow);
+            if (box->itemText(index) == QLatin1String("6dB/Oct"))
+                QVERIFY(qAbs((text.first + text.second + 1) - box->width()) <= 2);
+            if (box->itemText(index) == QLatin1String("12dB/Oct") && checked++ == 0) {
+                const QImage large = shown.scaled(shown.size() * 8, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+                QVERIFY(large.save(outputPath(QStringLiteral("slope-box-12dB.png"))));
+            }
+        }
+    }
+    QVERIFY(checked > 0);
+    QVERIFY2(touching.isEmpty(), qPrintable(touching.join(QLatin1String("; "))));
+}
+
+void TestKeyFilter::passwordButtonFramesStandApart_data()
+{
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<QString>("framed");
+    QTest::newRow("unlock, frame on ok") << true << QStringLiteral("QB_next");
+    QTest::newRow("unlock, frame on clear data") << true << QStringLiteral("QB_skip");
+    QTest::newRow("lock, frame on ok") << false << QStringLiteral("QB_next");
+    QTest::newRow("lock, frame on cancel") << false << QStringLiteral("QB_skip");
+}
+
+// The frame on either button of the password dialog keeps off the other one, also beside the wider
+// "清除数据" of the unlock dialog; the two buttons keep one gap in both dialogs.
+void TestKeyFilter::passwordButtonFramesStandApart()
+{
+    QFETCH(bool, locked);
+    QFETCH(QString, framed);
+    startSession(locked);
+    if (QTest::currentTestFailed())
+        return;
+    int gap = -1;
+    bool apart = false;
+    openWindow(QStringLiteral("password dialog"), [&](QWidget *dialog) {
+        auto *skip = dialog->findChild<QPushButton *>(QStringLiteral("QB_skip"));
+        auto *next = dialog->findChild<QPushButton *>(QStringLiteral("QB_next"));
+        QCOMPARE(skip->text(), locked ? QStringLiteral("清除数据") : QStringLiteral("取消"));
+        QCOMPARE(skip->width(), locked ? 90 : 80);
+        gap = next->x() - skip->geometry().right() - 1;
+        tabTo(dialog, framed, Qt::Key_Tab);
+        if (QTest::currentTestFailed())
+            return;
+        QWidget *other = framed == QLatin1String("QB_next") ? static_cast<QWidget *>(skip) : next;
+        apart = !frameIn(dialog)->geometry().intersects(other->geometry());
+        const QString picture = QStringLiteral("%1-dialog-frame-on-%2.png")
+                                    .arg(locked ? QStringLiteral("unlock") : QStringLiteral("lock"), framed);
+        QVERIFY(dialog->grab().save(outputPath(picture)));
+    });
+    QVERIFY(apart);
+    QCOMPARE(gap, 11);
 }
 
 QTEST_MAIN(TestKeyFilter)
