@@ -275,6 +275,7 @@ private slots:
     void firstTabFramesTheFirstControl();
     void messageBoxOpensWithNothingFocused_data();
     void messageBoxOpensWithNothingFocused();
+    void restoredWindowKeepsItsFrame();
     void slopeTextStaysClearOfTheArrow();
     void passwordButtonFramesStandApart_data();
     void passwordButtonFramesStandApart();
@@ -1772,6 +1773,24 @@ void TestKeyFilter::messageBoxOpensWithNothingFocused()
     QCOMPARE(driver.times, 1);
     QCOMPARE(closedByKey, keyAnswer >= 0);
     QCOMPARE(result, keyAnswer >= 0 ? keyAnswer : firstAnswer);
+}
+
+// Shown again by the window system (restored from the task bar), the main window opens nothing: the
+// button that Tab framed keeps the focus and the frame, and Space presses it.
+void TestKeyFilter::restoredWindowKeepsItsFrame()
+{
+    showWindow();
+    tabTo(window.get(), QStringLiteral("QB_File_Menu"), Qt::Key_Tab);
+    auto *fileButton = find<QPushButton>("QB_File_Menu");
+    window->showMinimized();
+    window->showNormal();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QCOMPARE(QApplication::focusWidget(), fileButton);
+    QVERIFY(framedIn(window.get(), fileButton));
+    PopupCloser menus;
+    press(Qt::Key_Space);
+    QCOMPARE(menus.closed, 1);
 }
 
 namespace {
