@@ -1590,6 +1590,8 @@ void TestKeyFilter::windowsOpenWithNoFocusUnseen()
         QCOMPARE(window->findChild<MixInputDlg *>()->isVisible(), mixerShown);
         if (name == QLatin1String("name dialog"))
             QCOMPARE(qobject_cast<QLineEdit *>(focused)->text(), QStringLiteral(" "));
+        if (!stayed)
+            return;
         if (!field.isEmpty())
             QVERIFY(focused->hasFocus());
         else
@@ -1635,6 +1637,8 @@ void TestKeyFilter::firstTabFramesTheFirstControl()
     startSession(false);
     if (QTest::currentTestFailed())
         return;
+    // The processor holds the default channel types, which "清空" empties.
+    QVERIFY(processor->system().channelTypes[1] != 0);
     processor->clearLog();
     PopupCloser menus;
     QStringList strays;
