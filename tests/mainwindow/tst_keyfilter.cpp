@@ -279,6 +279,8 @@ private slots:
     void slopeTextStaysClearOfTheArrow();
     void passwordButtonFramesStandApart_data();
     void passwordButtonFramesStandApart();
+    void clickedControlTakesAKeyOnlyFramed_data();
+    void clickedControlTakesAKeyOnlyFramed();
 
 private:
     template <typename T>
@@ -1901,6 +1903,135 @@ void TestKeyFilter::passwordButtonFramesStandApart()
     });
     QVERIFY(apart);
     QCOMPARE(gap, 11);
+}
+
+namespace {
+
+// A left click from the window system on `widget`, which gives it the focus as a real click does.
+void clickIn(QWidget *window, QWidget *widget)
+{
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      widget->mapTo(window, widget->rect().center()));
+}
+
+} // namespace
+
+void TestKeyFilter::clickedControlTakesAKeyOnlyFramed_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("key");
+    QTest::newRow("重置, the box closed") << QStringLiteral("main window") << QStringLiteral("QB_Reset_map")
+                                        << int(Qt::Key_Space);
+    QTest::newRow("混音") << QStringLiteral("main window") << QStringLiteral("QBtn_Mixer") << int(Qt::Key_Space);
+    QTest::newRow("预置1 in the recall dialog")
+        << QStringLiteral("preset recall dialog") << QStringLiteral("QB_UserID1") << int(Qt::Key_Space);
+    QTest::newRow("power-on source box, its list closed, Down")
+        << QStringLiteral("power-on source dialog") << QStringLiteral("QCombo_DefSource") << int(Qt::Key_Down);
+    QTest::newRow("power-on source box, its list closed, Space")
+        << QStringLiteral("power-on source dialog") << QStringLiteral("QCombo_DefSource") << int(Qt::Key_Space);
+}
+
+// A click leaves the focus on the control with no frame, also once the box it opened has closed
+// or its list has: the next key presses, opens or changes nothing and only frames the control,
+// and the key after it acts on what the frame shows.
+void TestKeyFilter::clickedControlTakesAKeyOnlyFramed()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, control);
+    QFETCH(int, key);
+    startSession(false);
+    if (QTest::currentTestFailed())
+        return;
+    MixInputDlg *mixer = window->findChild<MixInputDlg *>();
+    QStringList firstPressed;
+    QStringList firstStrays;
+    QStringList secondPressed;
+    bool framedAfterFirst = false;
+    bool mixerAfterClick = false;
+    bool mixerAfterFirst = false;
+    int indexAfterClick = -1;
+    int indexAfterFirst = -1;
+    int indexAfterSecond = -1;
+    openWindow(name, [&](QWidget *shown) {
+        auto *widget = shown->findChild<QWidget *>(control);
+        QVERIFY(widget);
+        auto *box = qobject_cast<ComBoxBtn *>(widget);
+        {
+            // What the click opens is closed again: the output-reset box declined, the list shut.
+            WhenShown<QMsgBox> decline([](QMsgBox *opened) { opened->close(); });
+            clickIn(shown, widget);
+            if (box) {
+                QTRY_VERIFY(box->view()->isVisible());
+                pressIn(QApplication::activePopupWidget(), Qt::Key_Escape);
+                QTRY_VERIFY(!box->view()->isVisible());
+            }
+            QTRY_VERIFY(!QApplication::activeModalWidget() || QApplication::activeModalWidget() == shown);
+        }
+        if (control == QLatin1String("QB_UserID1")) {
+            QTRY_COMPARE(int(workingImage.outputs[3].gain), int(recalledGain));
+            QTRY_VERIFY(loadingOverlay()->isHidden());
+            waitForIdleLink();
+        }
+        // The window system gives the window back its activation once the box has gone.
+        shown->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(shown));
+        QTRY_VERIFY2(widget->hasFocus(), qPrintable(focusOwnerName(QApplication::focusWidget())));
+        QVERIFY(!framedIn(shown, widget));
+        mixerAfterClick = mixer->isVisible();
+        if (box)
+            indexAfterClick = box->currentIndex();
+
+        const ButtonPresses first(shown);
+        {
+            StrayWindows others;
+            PopupCloser lists;
+            pressIn(shown, key);
+            QCoreApplication::processEvents();
+            others.closeStrays();
+            firstStrays = others.seen;
+            QCOMPARE(lists.closed, 0);
+        }
+        if (box)
+            QVERIFY(!box->view()->isVisible());
+        firstPressed = first.pressed;
+        framedAfterFirst = framedIn(shown, widget);
+        mixerAfterFirst = mixer->isVisible();
+        if (box)
+            indexAfterFirst = box->currentIndex();
+
+        const ButtonPresses second(shown);
+        StrayWindows others;
+        pressIn(shown, key);
+        if (box && key == Qt::Key_Space) {
+            QTRY_VERIFY(box->view()->isVisible());
+            pressIn(QApplication::activePopupWidget(), Qt::Key_Escape);
+        }
+        QTRY_VERIFY(!QApplication::activeModalWidget() || QApplication::activeModalWidget() == shown);
+        others.closeStrays();
+        secondPressed = second.pressed;
+        if (box)
+            indexAfterSecond = box->currentIndex();
+    });
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(firstPressed, QStringList());
+    QCOMPARE(firstStrays, QStringList());
+    QVERIFY(framedAfterFirst);
+    QCOMPARE(mixerAfterFirst, mixerAfterClick);
+    QCOMPARE(indexAfterFirst, indexAfterClick);
+    if (control == QLatin1String("QCombo_DefSource")) {
+        if (key == Qt::Key_Down)
+            QCOMPARE(indexAfterSecond, indexAfterClick + 1);
+    } else {
+        QCOMPARE(secondPressed, QStringList{ control });
+    }
+    if (control == QLatin1String("QBtn_Mixer"))
+        QCOMPARE(mixer->isVisible(), !mixerAfterClick);
+    if (control == QLatin1String("QB_UserID1")) {
+        QTRY_VERIFY(loadingOverlay()->isHidden());
+        waitForIdleLink();
+    }
 }
 
 QTEST_MAIN(TestKeyFilter)

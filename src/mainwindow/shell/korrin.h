@@ -138,6 +138,7 @@ private:
     void releaseCoveredFocus();
     void followFocus(QObject *watched, QFocusEvent *event);
     void keepNoFocusUnseen(QObject *watched);
+    bool frameUnseenFocus(QWidget *target, const QKeyEvent *event);
     FocusFrame *frameOf(QWidget *window, bool create);
     QPushButton *framedButtonFor(QWidget *window, const QKeyEvent *event);
     // The answer to a command under the lock cover; true while the data are locked.
