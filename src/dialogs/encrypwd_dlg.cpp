@@ -24,6 +24,9 @@ constexpr int passwordLength = 6;
 constexpr int messageMs = 2200;
 constexpr int clearButtonWidth = 90;
 constexpr int dialogButtonWidth = 80;
+// Between "取消" and "确定" in the form; "清除数据" keeps it, so that a frame on one never touches
+// the other.
+constexpr int buttonGap = 11;
 // The name field of the working scene: 13 GBK bytes and the terminating zero.
 constexpr int sceneNameField = 14;
 
@@ -85,6 +88,8 @@ void EncryPwd_Dlg::applyLockLabels()
         skip->setMaximumWidth(QWIDGETSIZE_MAX);
         skip->resize(int(dialogButtonWidth * uiScaleFactor), height);
     }
+    // The wider "清除数据" grows to the left.
+    skip->move(ui->QB_next->x() - int(buttonGap * uiScaleFactor) - skip->width(), skip->y());
 }
 
 bool EncryPwd_Dlg::followLockState()

@@ -165,10 +165,12 @@ void TestEncryPwdDlg::windowAndForm_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("skipText");
     QTest::addColumn<int>("skipWidth");
-    QTest::newRow("unlocked") << false << false << "加密" << "取消" << 80;
-    QTest::newRow("locked") << true << false << "解密" << "清除数据" << 90;
-    QTest::newRow("unlocked, English") << false << true << "Encrypt" << "Cancel" << 80;
-    QTest::newRow("locked, English") << true << true << "Decrypt" << "Clear data" << 90;
+    // The wider "清除数据" grows to the left, keeping the gap of 11 to "确定".
+    QTest::addColumn<int>("skipX");
+    QTest::newRow("unlocked") << false << false << "加密" << "取消" << 80 << 120;
+    QTest::newRow("locked") << true << false << "解密" << "清除数据" << 90 << 110;
+    QTest::newRow("unlocked, English") << false << true << "Encrypt" << "Cancel" << 80 << 120;
+    QTest::newRow("locked, English") << true << true << "Decrypt" << "Clear data" << 90 << 110;
 }
 
 void TestEncryPwdDlg::windowAndForm()
@@ -178,6 +180,7 @@ void TestEncryPwdDlg::windowAndForm()
     QFETCH(QString, title);
     QFETCH(QString, skipText);
     QFETCH(int, skipWidth);
+    QFETCH(int, skipX);
     if (locked)
         lockInTheModel(password);
     std::unique_ptr<EnglishTexts> translation;
@@ -192,7 +195,7 @@ void TestEncryPwdDlg::windowAndForm()
     QCOMPARE(dialog.size(), QSize(318, 180));
     QCOMPARE(dialog.windowTitle(), title);
     QCOMPARE(button(dialog, "QB_skip")->text(), skipText);
-    QCOMPARE(button(dialog, "QB_skip")->geometry(), QRect(120, 123, skipWidth, 24));
+    QCOMPARE(button(dialog, "QB_skip")->geometry(), QRect(skipX, 123, skipWidth, 24));
     QCOMPARE(button(dialog, "QB_next")->geometry(), QRect(211, 123, 80, 24));
     QVERIFY(!button(dialog, "QB_next")->autoDefault());
     QVERIFY(dialog.findChild<QLabel *>(QStringLiteral("QWidget_Title_Label"))->isHidden());
@@ -488,6 +491,7 @@ void TestEncryPwdDlg::lockStateChangingUnderTheDialog()
     QCOMPARE(dialog.windowTitle(), QStringLiteral("解密"));
     QCOMPARE(button(dialog, "QB_skip")->text(), QStringLiteral("清除数据"));
     QCOMPARE(button(dialog, "QB_skip")->width(), 90);
+    QCOMPARE(button(dialog, "QB_skip")->geometry(), QRect(110, 123, 90, 24));
 
     // Unlocked again while open, now told by the main window's refresh: "确定" with a new
     // password locks, it does not compare.

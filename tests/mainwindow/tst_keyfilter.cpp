@@ -7,7 +7,9 @@
 // message boxes keep them; in the message box and the name and password dialogs Return and keypad
 // Enter press the button Tab framed, the confirming one with nothing framed; page keys step no
 // value field; every window frames what Tab reached, and a combo box keeps its frame while the keys
-// step it or open its list.
+// step it or open its list; every window opens with no button, menu button, toggle or combo box
+// holding the focus unseen, and its first Tab frames its first control; a slope text keeps clear of
+// its box's arrow, and a frame on one password button of the other.
 
 #include "delay/newdelaydlg.h"
 #include "dialogs/aboutdlg.h"
@@ -267,6 +269,18 @@ private slots:
     void comboBoxKeepsItsFrame();
     void focusPassedOnShowsNoFrame();
     void crossoverTabsInTheOrderSeen();
+    void windowsOpenWithNoFocusUnseen_data();
+    void windowsOpenWithNoFocusUnseen();
+    void firstTabFramesTheFirstControl_data();
+    void firstTabFramesTheFirstControl();
+    void messageBoxOpensWithNothingFocused_data();
+    void messageBoxOpensWithNothingFocused();
+    void restoredWindowKeepsItsFrame();
+    void slopeTextStaysClearOfTheArrow();
+    void passwordButtonFramesStandApart_data();
+    void passwordButtonFramesStandApart();
+    void clickedControlTakesAKeyOnlyFramed_data();
+    void clickedControlTakesAKeyOnlyFramed();
 
 private:
     template <typename T>
@@ -833,13 +847,15 @@ void TestKeyFilter::toolkitWindowsKeepTheirKeys()
         workingSystem.mainSourceDec = 150;
         suppressDataErrorBox = 0;
         bool pressedTheDefault = false;
-        WhenShown<QMessageBox> driver([&answer, &pressedTheDefault](QMessageBox *box) {
+        bool openedOnTheDefault = false;
+        WhenShown<QMessageBox> driver([&answer, &pressedTheDefault, &openedOnTheDefault](QMessageBox *box) {
             QPushButton *chosen = nullptr;
             for (QAbstractButton *button : box->buttons()) {
                 if (auto *push = qobject_cast<QPushButton *>(button); push && push->isDefault())
                     chosen = push;
             }
             QVERIFY(chosen);
+            openedOnTheDefault = QApplication::focusWidget() == chosen;
             answer(box, box);
             pressedTheDefault = box->clickedButton() == chosen;
             // Its close button does nothing: a choice ends it.
@@ -850,6 +866,8 @@ void TestKeyFilter::toolkitWindowsKeepTheirKeys()
         window->openAdvancedDialog();
         QCOMPARE(driver.times, 1);
         QVERIFY(pressedTheDefault);
+        // It opens on its default button, as the toolkit has it.
+        QVERIFY(openedOnTheDefault);
     } else {
         WhenShown<QMsgBox> driver([&answer](QMsgBox *box) {
             const CloseOnReturn closer{ box };
@@ -906,6 +924,16 @@ void TestKeyFilter::openWindow(const QString &name, const std::function<void(QWi
 {
     if (name == QLatin1String("main window")) {
         act(window.get());
+    } else if (name == QLatin1String("main window after the language switch")) {
+        triggerOption(QStringLiteral("English"));
+        QCOMPARE(languageInstance()->current(), 1);
+        act(window.get());
+    } else if (name == QLatin1String("mixer panel")) {
+        showMixer();
+        act(window.get());
+    } else if (name == QLatin1String("output-reset box")) {
+        runModal<QMsgBox>([this] { QTest::mouseClick(find<QPushButton>("QB_Reset_map"), Qt::LeftButton); },
+                          act);
     } else if (name == QLatin1String("preset recall dialog")) {
         openPresetDialog("QB_Read_MCUPreset", act);
     } else if (name == QLatin1String("preset store dialog")) {
@@ -1454,6 +1482,556 @@ void TestKeyFilter::crossoverTabsInTheOrderSeen()
     }
     QCOMPARE(order, (QStringList{ QStringLiteral("QComBox_HiOct"), QStringLiteral("QComBox_HiType"),
                                   QStringLiteral("QComBox_LoOct"), QStringLiteral("QComBox_LoType") }));
+}
+
+namespace {
+
+// Counts the presses of every button of a window, so that a key pressing one the test did not
+// expect shows by name.
+class ButtonPresses {
+public:
+    explicit ButtonPresses(QWidget *window)
+    {
+        for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+            QObject::connect(button, &QAbstractButton::pressed, &context,
+                             [this, button] { pressed << button->objectName(); });
+        }
+    }
+    QStringList pressed;
+
+private:
+    QObject context;
+};
+
+const QStringList editorWindows{ QStringLiteral("main window"),
+                                 QStringLiteral("main window after the language switch"),
+                                 QStringLiteral("mixer panel"),
+                                 QStringLiteral("output-reset box"),
+                                 QStringLiteral("preset recall dialog"),
+                                 QStringLiteral("preset store dialog"),
+                                 QStringLiteral("name dialog"),
+                                 QStringLiteral("password dialog"),
+                                 QStringLiteral("advanced dialog"),
+                                 QStringLiteral("delay dialog"),
+                                 QStringLiteral("power-on source dialog"),
+                                 QStringLiteral("firmware dialog"),
+                                 QStringLiteral("About box") };
+
+// The field a window opens on, where one does; every other window holds the focus itself.
+QString openingField(const QString &window)
+{
+    if (window == QLatin1String("name dialog"))
+        return QStringLiteral("QEdit_Name");
+    if (window == QLatin1String("password dialog"))
+        return QStringLiteral("QEdit_Encry");
+    return QString();
+}
+
+} // namespace
+
+void TestKeyFilter::windowsOpenWithNoFocusUnseen_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("key");
+    for (const QString &name : editorWindows) {
+        for (int key : { int(Qt::Key_Space), int(Qt::Key_Return), int(Qt::Key_Enter) }) {
+            // Their fields keep Return and keypad Enter, which confirm: their own rows have them.
+            if (key != Qt::Key_Space && !openingField(name).isEmpty())
+                continue;
+            QTest::addRow("%s, %s", qPrintable(name), key == Qt::Key_Space ? "Space" : keyName(key))
+                << name << key;
+        }
+    }
+}
+
+// Every window of the editor opens with the focus on itself, or in the field it is opened for, and
+// nothing framed: Space presses no button, opens no list or menu, and so reaches neither the model
+// nor the processor; Return and keypad Enter do only what the window binds them to ("取消" in the
+// output-reset box, nothing elsewhere). A field keeps its keys: the name dialog's takes the blank.
+void TestKeyFilter::windowsOpenWithNoFocusUnseen()
+{
+    QFETCH(QString, name);
+    QFETCH(int, key);
+    startSession(false);
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArray model = modelBytes() + presetBytes();
+    const QByteArray device = processorBytes(*processor);
+    processor->clearLog();
+    const bool closesOnKey = name == QLatin1String("output-reset box") && key != Qt::Key_Space;
+    const QString field = openingField(name);
+
+    bool stayed = false;
+    QStringList pressed;
+    QStringList strays;
+    PopupCloser menus;
+    openWindow(name, [&](QWidget *shown) {
+        QWidget *focused = QApplication::focusWidget();
+        // A window with no stop at all has no focus widget; the keys go to the window.
+        if (field.isEmpty()) {
+            QVERIFY2(!focused || focused == shown, qPrintable(focusOwnerName(focused)));
+        } else {
+            QVERIFY(focused);
+            QCOMPARE(focused->objectName(), field);
+        }
+        QVERIFY(!frameIn(shown) || !frameIn(shown)->isVisible());
+        const ButtonPresses presses(shown);
+        const bool mixerShown = window->findChild<MixInputDlg *>()->isVisible();
+        StrayWindows others;
+        pressIn(shown, key);
+        // The confirming button's own keypad Enter clicks it a moment later.
+        if (closesOnKey)
+            QVERIFY(QTest::qWaitFor([shown] { return !shown->isVisible(); }, 1000));
+        QCoreApplication::processEvents();
+        others.closeStrays();
+        strays = others.seen;
+        pressed = presses.pressed;
+        if (closesOnKey)
+            pressed.removeAll(QStringLiteral("QB_next"));
+        stayed = shown->isVisible();
+        QCOMPARE(window->findChild<MixInputDlg *>()->isVisible(), mixerShown);
+        if (name == QLatin1String("name dialog"))
+            QCOMPARE(qobject_cast<QLineEdit *>(focused)->text(), QStringLiteral(" "));
+        if (!stayed)
+            return;
+        if (!field.isEmpty())
+            QVERIFY(focused->hasFocus());
+        else
+            QVERIFY(!QApplication::focusWidget() || QApplication::focusWidget() == shown);
+    });
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(pressed, QStringList());
+    QCOMPARE(strays, QStringList());
+    QCOMPARE(menus.closed, 0);
+    QCOMPARE(stayed, !closesOnKey);
+    waitForIdleLink();
+    const auto log = processor->requestLog();
+    QVERIFY(std::all_of(log.begin(), log.end(), isStatusPoll));
+    QCOMPARE(processorBytes(*processor), device);
+    QCOMPARE(modelBytes() + presetBytes(), model);
+}
+
+void TestKeyFilter::firstTabFramesTheFirstControl_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("first");
+    const QStringList firsts{ QStringLiteral("QB_File_Menu"),   QStringLiteral("QB_File_Menu"),
+                              QStringLiteral("QB_File_Menu"),   QStringLiteral("QB_skip"),
+                              QStringLiteral("QB_UserID1"),     QStringLiteral("QB_UserID1"),
+                              QStringLiteral("QB_skip"),        QStringLiteral("QB_skip"),
+                              QString(),                        QStringLiteral("QBtn_Reset_Link"),
+                              QStringLiteral("QCombo_DefSource"), QStringLiteral("m_bBrowse"),
+                              QString() };
+    for (int i = 0; i < editorWindows.size(); ++i)
+        QTest::addRow("%s", qPrintable(editorWindows[i])) << editorWindows[i] << firsts[i];
+}
+
+// The first Tab frames the first control of the window's order, where the window has one, and
+// Space then presses it: "清空" empties every channel type on the processor, preset 1's button
+// recalls preset 1 or asks for a name to store it under, the file and browse buttons open their
+// menu and file dialog, the power-on source box opens its list. Where a field holds the focus,
+// Tab moves on from it to the first button.
+void TestKeyFilter::firstTabFramesTheFirstControl()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, first);
+    startSession(false);
+    if (QTest::currentTestFailed())
+        return;
+    // The processor holds the default channel types, which "清空" empties.
+    QVERIFY(processor->system().channelTypes[1] != 0);
+    processor->clearLog();
+    PopupCloser menus;
+    QStringList strays;
+    QStringList pressed;
+    QString storedUnder;
+    std::unique_ptr<WhenShown<SaveDlg>> nameDialog;
+    if (name == QLatin1String("preset store dialog")) {
+        nameDialog = std::make_unique<WhenShown<SaveDlg>>([&storedUnder](SaveDlg *dialog) {
+            storedUnder = dialog->windowTitle();
+            dialog->close();
+        });
+    }
+    openWindow(name, [&](QWidget *shown) {
+        pressIn(shown, Qt::Key_Tab);
+        QWidget *focused = QApplication::focusWidget();
+        if (first.isEmpty()) {
+            QVERIFY(!focused || focused == shown);
+            QVERIFY(!frameIn(shown) || !frameIn(shown)->isVisible());
+            return;
+        }
+        QCOMPARE(focusOwnerName(focused), first);
+        QWidget *control = shown->findChild<QWidget *>(first);
+        QVERIFY(framedIn(shown, control));
+        if (name == QLatin1String("output-reset box"))
+            QVERIFY(shown->grab().save(outputPath(QStringLiteral("output-reset-box-first-tab.png"))));
+        const ButtonPresses presses(shown);
+        // The name dialog that preset 1's button opens in the store dialog is answered above.
+        std::unique_ptr<StrayWindows> others;
+        if (!nameDialog)
+            others = std::make_unique<StrayWindows>();
+        pressIn(shown, Qt::Key_Space);
+        if (auto *box = qobject_cast<ComBoxBtn *>(control)) {
+            QVERIFY(box->view()->isVisible());
+            pressIn(QApplication::activePopupWidget(), Qt::Key_Escape);
+            pressed << first;
+        }
+        QTRY_VERIFY(!QApplication::activeModalWidget() || QApplication::activeModalWidget() == shown
+                    || !shown->isVisible());
+        if (others) {
+            others->closeStrays();
+            strays = others->seen;
+        }
+        pressed += presses.pressed;
+    });
+    if (QTest::currentTestFailed() || first.isEmpty())
+        return;
+    QCOMPARE(pressed, QStringList{ first });
+    const bool menuButton = first == QLatin1String("QB_File_Menu");
+    QCOMPARE(menus.closed, menuButton ? 1 : 0);
+    // The browse button asks for a firmware file (and, given none, says so); the delay dialog's
+    // reset asks first.
+    QStringList opened;
+    if (first == QLatin1String("m_bBrowse"))
+        opened = QStringList{ QStringLiteral("QFileDialog"), QStringLiteral("QMsgBox") };
+    else if (first == QLatin1String("QBtn_Reset_Link"))
+        opened = QStringList{ QStringLiteral("QMsgBox") };
+    QCOMPARE(strays, opened);
+    QCOMPARE(storedUnder, name == QLatin1String("preset store dialog") ? QStringLiteral("序号:1") : QString());
+    if (name == QLatin1String("output-reset box")) {
+        waitForIdleLink();
+        const SystemBlock system = processor->system();
+        QVERIFY(std::all_of(std::begin(system.channelTypes), std::end(system.channelTypes),
+                            [](quint8 type) { return type == 0; }));
+    } else if (name == QLatin1String("preset recall dialog")) {
+        QTRY_COMPARE(int(workingImage.outputs[3].gain), int(recalledGain));
+        QTRY_VERIFY(loadingOverlay()->isHidden());
+        waitForIdleLink();
+    }
+}
+
+void TestKeyFilter::messageBoxOpensWithNothingFocused_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("key");
+    // What the box returns for the key with nothing framed, -1 where it stays open.
+    QTest::addColumn<int>("keyAnswer");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<int>("firstAnswer");
+    struct Mode {
+        const char *name;
+        int mode;
+        int confirming;
+        const char *first;
+        int firstAnswer;
+    };
+    const QVector<Mode> modes{
+        { "ok", MsgBoxButtons::OkOnly, 1, "QB_next", 1 },
+        { "ok/cancel", MsgBoxButtons::OkCancel, 1, "QB_cancel", 0 },
+        { "form buttons", MsgBoxButtons::FormButtons, 1, "QB_skip", 0 },
+        { "ignore/ok/cancel", MsgBoxButtons::IgnoreOkCancel, 1, "QB_skip", 0 },
+        { "yes/no", MsgBoxButtons::YesNo, 1, "QB_cancel", 0 },
+        { "clear/default/cancel", MsgBoxButtons::ClearDefaultCancel, 0, "QB_skip", 1 },
+        { "exit", MsgBoxButtons::ExitOnly, -1, "QB_skip", 0 },
+    };
+    for (const Mode &mode : modes) {
+        QTest::addRow("%s, Space", mode.name)
+            << mode.mode << int(Qt::Key_Space) << -1 << QString::fromLatin1(mode.first) << mode.firstAnswer;
+        for (int key : { int(Qt::Key_Return), int(Qt::Key_Enter) }) {
+            QTest::addRow("%s, %s", mode.name, keyName(key))
+                << mode.mode << key << mode.confirming << QString::fromLatin1(mode.first) << mode.firstAnswer;
+        }
+    }
+}
+
+// The box opens with the focus on itself and no button framed, in every mode: Space presses
+// nothing, Return and keypad Enter press the confirming button where the mode shows one and
+// nothing otherwise. Then the first Tab frames the first button of the row, and Space presses it.
+void TestKeyFilter::messageBoxOpensWithNothingFocused()
+{
+    QFETCH(int, mode);
+    QFETCH(int, key);
+    QFETCH(int, keyAnswer);
+    QFETCH(QString, first);
+    QFETCH(int, firstAnswer);
+    showWindow();
+    QStringList pressed;
+    bool closedByKey = false;
+    WhenShown<QMsgBox> driver([&](QMsgBox *box) {
+        const CloseOnReturn closer{ box };
+        QCOMPARE(QApplication::focusWidget(), box);
+        QVERIFY(!frameIn(box) || !frameIn(box)->isVisible());
+        const ButtonPresses presses(box);
+        pressIn(box, key);
+        closedByKey = QTest::qWaitFor([box] { return !box->isVisible(); }, keyAnswer < 0 ? 50 : 1000);
+        pressed = presses.pressed;
+        if (closedByKey)
+            return;
+        QVERIFY(pressed.isEmpty());
+        pressIn(box, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), first);
+        QVERIFY(framedIn(box, box->findChild<QWidget *>(first)));
+        pressIn(box, Qt::Key_Space);
+        QTRY_VERIFY(!box->isVisible());
+    });
+    const int result = showMsgBox(QStringLiteral("输出配置清空或恢复默认"), MsgBoxKind::Information, mode, 0);
+    QCOMPARE(driver.times, 1);
+    QCOMPARE(closedByKey, keyAnswer >= 0);
+    QCOMPARE(result, keyAnswer >= 0 ? keyAnswer : firstAnswer);
+}
+
+// Shown again by the window system (restored from the task bar), the main window opens nothing: the
+// button that Tab framed keeps the focus and the frame, and Space presses it.
+void TestKeyFilter::restoredWindowKeepsItsFrame()
+{
+    showWindow();
+    tabTo(window.get(), QStringLiteral("QB_File_Menu"), Qt::Key_Tab);
+    auto *fileButton = find<QPushButton>("QB_File_Menu");
+    window->showMinimized();
+    window->showNormal();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QCOMPARE(QApplication::focusWidget(), fileButton);
+    QVERIFY(framedIn(window.get(), fileButton));
+    PopupCloser menus;
+    press(Qt::Key_Space);
+    QCOMPARE(menus.closed, 1);
+}
+
+namespace {
+
+// The first and last column in which two grabs of one widget differ; an empty span where none.
+QPair<int, int> differingColumns(const QImage &shown, const QImage &bare)
+{
+    QPair<int, int> span{ shown.width(), -1 };
+    for (int x = 0; x < shown.width(); ++x) {
+        for (int y = 0; y < shown.height(); ++y) {
+            if (shown.pixel(x, y) != bare.pixel(x, y)) {
+                span = { qMin(span.first, x), qMax(span.second, x) };
+                break;
+            }
+        }
+    }
+    return span;
+}
+
+// The first column of the drop arrow that a combo box picture draws at its right edge: its bright
+// strokes on the dark face, off the border.
+int arrowStart(const QImage &bare)
+{
+    for (int x = bare.width() / 2; x < bare.width() - 2; ++x) {
+        for (int y = 3; y < bare.height() - 3; ++y) {
+            if (qGray(bare.pixel(x, y)) > 0x90)
+                return x;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+// Every slope of both crossover boxes is written clear of the drop arrow, four columns away at
+// least; the shorter ones stay centred on the box.
+void TestKeyFilter::slopeTextStaysClearOfTheArrow()
+{
+    showWindow();
+    QStringList touching;
+    int checked = 0;
+    for (const char *name : { "QComBox_HiOct", "QComBox_LoOct" }) {
+        auto *box = find<ComBoxBtn>(name);
+        QVERIFY(box);
+        for (int index = 0; index < box->count(); ++index) {
+            box->setCurrentIndex(index);
+            const QImage shown = box->grab().toImage();
+            box->lineEdit()->hide();
+            const QImage bare = box->grab().toImage();
+            box->lineEdit()->show();
+            const int arrow = arrowStart(bare);
+            QVERIFY(arrow > box->width() / 2);
+            const QPair<int, int> text = differingColumns(shown, bare);
+            QVERIFY2(text.second >= 0, qPrintable(box->itemText(index)));
+            if (text.second + 4 >= arrow)
+                touching << QStringLiteral("%1 (text to %2, arrow from %3)").arg(box->itemText(index)).arg(text.second).arg(arrow);
+            if (box->itemText(index) == QLatin1String("6dB/Oct"))
+                QVERIFY(qAbs((text.first + text.second + 1) - box->width()) <= 2);
+            if (box->itemText(index) == QLatin1String("12dB/Oct") && checked++ == 0) {
+                const QImage large = shown.scaled(shown.size() * 8, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+                QVERIFY(large.save(outputPath(QStringLiteral("slope-box-12dB.png"))));
+            }
+        }
+    }
+    QVERIFY(checked > 0);
+    QVERIFY2(touching.isEmpty(), qPrintable(touching.join(QLatin1String("; "))));
+}
+
+void TestKeyFilter::passwordButtonFramesStandApart_data()
+{
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<QString>("framed");
+    QTest::newRow("unlock, frame on ok") << true << QStringLiteral("QB_next");
+    QTest::newRow("unlock, frame on clear data") << true << QStringLiteral("QB_skip");
+    QTest::newRow("lock, frame on ok") << false << QStringLiteral("QB_next");
+    QTest::newRow("lock, frame on cancel") << false << QStringLiteral("QB_skip");
+}
+
+// The frame on either button of the password dialog keeps off the other one, also beside the wider
+// "清除数据" of the unlock dialog; the two buttons keep one gap in both dialogs.
+void TestKeyFilter::passwordButtonFramesStandApart()
+{
+    QFETCH(bool, locked);
+    QFETCH(QString, framed);
+    startSession(locked);
+    if (QTest::currentTestFailed())
+        return;
+    int gap = -1;
+    bool apart = false;
+    openWindow(QStringLiteral("password dialog"), [&](QWidget *dialog) {
+        auto *skip = dialog->findChild<QPushButton *>(QStringLiteral("QB_skip"));
+        auto *next = dialog->findChild<QPushButton *>(QStringLiteral("QB_next"));
+        QCOMPARE(skip->text(), locked ? QStringLiteral("清除数据") : QStringLiteral("取消"));
+        QCOMPARE(skip->width(), locked ? 90 : 80);
+        gap = next->x() - skip->geometry().right() - 1;
+        tabTo(dialog, framed, Qt::Key_Tab);
+        if (QTest::currentTestFailed())
+            return;
+        QWidget *other = framed == QLatin1String("QB_next") ? static_cast<QWidget *>(skip) : next;
+        apart = !frameIn(dialog)->geometry().intersects(other->geometry());
+        const QString picture = QStringLiteral("%1-dialog-frame-on-%2.png")
+                                    .arg(locked ? QStringLiteral("unlock") : QStringLiteral("lock"), framed);
+        QVERIFY(dialog->grab().save(outputPath(picture)));
+    });
+    QVERIFY(apart);
+    QCOMPARE(gap, 11);
+}
+
+namespace {
+
+// A left click from the window system on `widget`, which gives it the focus as a real click does.
+void clickIn(QWidget *window, QWidget *widget)
+{
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      widget->mapTo(window, widget->rect().center()));
+}
+
+} // namespace
+
+void TestKeyFilter::clickedControlTakesAKeyOnlyFramed_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("key");
+    QTest::newRow("重置, the box closed") << QStringLiteral("main window") << QStringLiteral("QB_Reset_map")
+                                        << int(Qt::Key_Space);
+    QTest::newRow("混音") << QStringLiteral("main window") << QStringLiteral("QBtn_Mixer") << int(Qt::Key_Space);
+    QTest::newRow("预置1 in the recall dialog")
+        << QStringLiteral("preset recall dialog") << QStringLiteral("QB_UserID1") << int(Qt::Key_Space);
+    QTest::newRow("power-on source box, its list closed, Down")
+        << QStringLiteral("power-on source dialog") << QStringLiteral("QCombo_DefSource") << int(Qt::Key_Down);
+    QTest::newRow("power-on source box, its list closed, Space")
+        << QStringLiteral("power-on source dialog") << QStringLiteral("QCombo_DefSource") << int(Qt::Key_Space);
+}
+
+// A click leaves the focus on the control with no frame, also once the box it opened has closed
+// or its list has: the next key presses, opens or changes nothing and only frames the control,
+// and the key after it acts on what the frame shows.
+void TestKeyFilter::clickedControlTakesAKeyOnlyFramed()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, control);
+    QFETCH(int, key);
+    startSession(false);
+    if (QTest::currentTestFailed())
+        return;
+    MixInputDlg *mixer = window->findChild<MixInputDlg *>();
+    QStringList firstPressed;
+    QStringList firstStrays;
+    QStringList secondPressed;
+    bool framedAfterFirst = false;
+    bool mixerAfterClick = false;
+    bool mixerAfterFirst = false;
+    int indexAfterClick = -1;
+    int indexAfterFirst = -1;
+    int indexAfterSecond = -1;
+    openWindow(name, [&](QWidget *shown) {
+        auto *widget = shown->findChild<QWidget *>(control);
+        QVERIFY(widget);
+        auto *box = qobject_cast<ComBoxBtn *>(widget);
+        {
+            // What the click opens is closed again: the output-reset box declined, the list shut.
+            WhenShown<QMsgBox> decline([](QMsgBox *opened) { opened->close(); });
+            clickIn(shown, widget);
+            if (box) {
+                QTRY_VERIFY(box->view()->isVisible());
+                pressIn(QApplication::activePopupWidget(), Qt::Key_Escape);
+                QTRY_VERIFY(!box->view()->isVisible());
+            }
+            QTRY_VERIFY(!QApplication::activeModalWidget() || QApplication::activeModalWidget() == shown);
+        }
+        if (control == QLatin1String("QB_UserID1")) {
+            QTRY_COMPARE(int(workingImage.outputs[3].gain), int(recalledGain));
+            QTRY_VERIFY(loadingOverlay()->isHidden());
+            waitForIdleLink();
+        }
+        // The window system gives the window back its activation once the box has gone.
+        shown->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(shown));
+        QTRY_VERIFY2(widget->hasFocus(), qPrintable(focusOwnerName(QApplication::focusWidget())));
+        QVERIFY(!framedIn(shown, widget));
+        mixerAfterClick = mixer->isVisible();
+        if (box)
+            indexAfterClick = box->currentIndex();
+
+        const ButtonPresses first(shown);
+        {
+            StrayWindows others;
+            PopupCloser lists;
+            pressIn(shown, key);
+            QCoreApplication::processEvents();
+            others.closeStrays();
+            firstStrays = others.seen;
+            QCOMPARE(lists.closed, 0);
+        }
+        if (box)
+            QVERIFY(!box->view()->isVisible());
+        firstPressed = first.pressed;
+        framedAfterFirst = framedIn(shown, widget);
+        mixerAfterFirst = mixer->isVisible();
+        if (box)
+            indexAfterFirst = box->currentIndex();
+
+        const ButtonPresses second(shown);
+        StrayWindows others;
+        pressIn(shown, key);
+        if (box && key == Qt::Key_Space) {
+            QTRY_VERIFY(box->view()->isVisible());
+            pressIn(QApplication::activePopupWidget(), Qt::Key_Escape);
+        }
+        QTRY_VERIFY(!QApplication::activeModalWidget() || QApplication::activeModalWidget() == shown);
+        others.closeStrays();
+        secondPressed = second.pressed;
+        if (box)
+            indexAfterSecond = box->currentIndex();
+    });
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(firstPressed, QStringList());
+    QCOMPARE(firstStrays, QStringList());
+    QVERIFY(framedAfterFirst);
+    QCOMPARE(mixerAfterFirst, mixerAfterClick);
+    QCOMPARE(indexAfterFirst, indexAfterClick);
+    if (control == QLatin1String("QCombo_DefSource")) {
+        if (key == Qt::Key_Down)
+            QCOMPARE(indexAfterSecond, indexAfterClick + 1);
+    } else {
+        QCOMPARE(secondPressed, QStringList{ control });
+    }
+    if (control == QLatin1String("QBtn_Mixer"))
+        QCOMPARE(mixer->isVisible(), !mixerAfterClick);
+    if (control == QLatin1String("QB_UserID1")) {
+        QTRY_VERIFY(loadingOverlay()->isHidden());
+        waitForIdleLink();
+    }
 }
 
 QTEST_MAIN(TestKeyFilter)

@@ -3,6 +3,8 @@
 #include "widgets/numspin.h"
 #include "widgets/pixmapslider.h"
 
+#include <QAbstractSpinBox>
+#include <QLineEdit>
 #include <QWheelEvent>
 #include <QWidget>
 
@@ -66,6 +68,25 @@ QWidget *nextShownTabStop(QWidget *window, bool forward)
             return candidate;
     }
     return nullptr;
+}
+
+QWidget *openingFocus(QWidget *window)
+{
+    if (QWidget *given = window->focusWidget())
+        return given;
+    for (QWidget *candidate = window->nextInFocusChain(); candidate && candidate != window;
+         candidate = candidate->nextInFocusChain()) {
+        if (candidate->window() == window && !candidate->focusProxy()
+            && (candidate->focusPolicy() & Qt::TabFocus) == Qt::TabFocus
+            && candidate->isVisibleTo(window) && candidate->isEnabled())
+            return candidate;
+    }
+    return nullptr;
+}
+
+bool showsItsOwnFocus(const QWidget *widget)
+{
+    return qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget);
 }
 
 bool wheelStepFocusedSpin(const QList<NumSpin *> &spins, QWheelEvent *event)

@@ -23,6 +23,14 @@ bool isShownInWindow(const QWidget *widget);
 // but passing over every widget that is not shown; null when there is none.
 QWidget *nextShownTabStop(QWidget *window, bool forward);
 
+// The widget that holds the focus of `window` as it opens: the one given it before, else the one
+// the toolkit gives it when the window becomes active (the first Tab stop); null when none.
+QWidget *openingFocus(QWidget *window);
+
+// A text or value field: the caret, the selection or the field's colour shows that it has the
+// focus, and the keys it takes type into it. (A combo box's line edit hands its focus to the box.)
+bool showsItsOwnFocus(const QWidget *widget);
+
 // The field of a kind that has the keyboard focus among the descendants of `within`, as a list of
 // none or one: the toolkit's focus widget or the field it is the focus proxy of (a value field's
 // line edit). Looking there costs nothing; finding every field of the window first would walk

@@ -33,7 +33,9 @@
 #include "widgets/qmsgbox.h"
 #include "widgets/theme.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QColor>
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -84,6 +86,18 @@ bool isToolkitWindow(const QWidget *window)
 {
     return window->windowType() == Qt::Popup || qobject_cast<const QFileDialog *>(window)
            || qobject_cast<const QMessageBox *>(window);
+}
+
+// A button, menu button or toggle, or a combo box: a key presses, opens, toggles or changes it.
+bool actsOnKeys(const QWidget *widget)
+{
+    return qobject_cast<const QAbstractButton *>(widget) || qobject_cast<const QComboBox *>(widget);
+}
+
+bool isModifierKey(int key)
+{
+    return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta
+           || key == Qt::Key_AltGr || key == Qt::Key_CapsLock || key == Qt::Key_NumLock;
 }
 
 void setWhiteTextFace(myPushButton *button, const QString &normal, const QString &hover,
@@ -827,7 +841,10 @@ bool Korrin::eventFilter(QObject *watched, QEvent *event)
         // A key reaches the platform window first and the focused widget next; the widget's
         // window tells whose key it is.
         auto *target = qobject_cast<QWidget *>(watched);
-        return target && handleKeyPress(target->window(), static_cast<QKeyEvent *>(event));
+        if (!target)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        return frameUnseenFocus(target, key) || handleKeyPress(target->window(), key);
     }
     case QEvent::ShortcutOverride: {
         // Taken from the confirming shortcuts, the key comes here as a key press.
@@ -842,6 +859,11 @@ bool Korrin::eventFilter(QObject *watched, QEvent *event)
     case QEvent::FocusIn:
     case QEvent::FocusOut:
         followFocus(watched, static_cast<QFocusEvent *>(event));
+        return false;
+    case QEvent::Show:
+        // The window system showing a window again (restored from the task bar) opens nothing.
+        if (!event->spontaneous())
+            keepNoFocusUnseen(watched);
         return false;
     default:
         return QDialog::eventFilter(watched, event);
@@ -884,6 +906,43 @@ void Korrin::followFocus(QObject *watched, QFocusEvent *event)
         frame->followFocusIn(widget, reason);
     else
         frame->followFocusOut(widget, reason);
+}
+
+// A window of the editor opens with the focus in a field, which shows it, or on the window itself:
+// a button, menu button, toggle or combo box holding it unframed would take Space from a user who
+// never saw it chosen, and the first Tab would pass over it to the second stop. Shown before it is
+// activated, the window keeps the focus given here when the toolkit hands it out.
+void Korrin::keepNoFocusUnseen(QObject *watched)
+{
+    auto *window = qobject_cast<QWidget *>(watched);
+    if (!window || !window->isWindow() || isToolkitWindow(window))
+        return;
+    const Qt::WindowType type = window->windowType();
+    if (type != Qt::Window && type != Qt::Dialog)
+        return;
+    QWidget *focus = openingFocus(window);
+    if (!focus || focus == window || showsItsOwnFocus(focus))
+        return;
+    window->setFocus(Qt::OtherFocusReason);
+}
+
+// A click, or a closed box giving the focus back, can leave it on a button, toggle or combo box
+// that no frame shows. A key for that control then only shows the frame: it presses, opens or
+// toggles nothing the user has not seen chosen, and the next key acts on what the frame shows.
+// Tab and Backtab move on as ever; Return, Enter and Escape keep what each window binds them to.
+bool Korrin::frameUnseenFocus(QWidget *target, const QKeyEvent *event)
+{
+    if (!target->hasFocus() || !actsOnKeys(target) || isToolkitWindow(target->window()))
+        return false;
+    const int key = event->key();
+    if (key == Qt::Key_Tab || key == Qt::Key_Backtab || isDialogKey(key) || isModifierKey(key))
+        return false;
+    QWidget *window = target->window();
+    FocusFrame *frame = frameOf(window, false);
+    if (frame && frame->framedWidget() == target)
+        return false;
+    frameOf(window, true)->followFocusIn(target, Qt::TabFocusReason);
+    return true;
 }
 
 // Where the user has tabbed to a button, Return and keypad Enter press the button the frame shows,

@@ -137,6 +137,8 @@ private:
     // A cover that comes over the focused widget takes the keyboard from it.
     void releaseCoveredFocus();
     void followFocus(QObject *watched, QFocusEvent *event);
+    void keepNoFocusUnseen(QObject *watched);
+    bool frameUnseenFocus(QWidget *target, const QKeyEvent *event);
     FocusFrame *frameOf(QWidget *window, bool create);
     QPushButton *framedButtonFor(QWidget *window, const QKeyEvent *event);
     // The answer to a command under the lock cover; true while the data are locked.
