@@ -317,6 +317,9 @@ void putBackAskedPresetRequest(const AskedPresetRequest &request)
     case AskedPresetRequest::Kind::Delete:
         if (preset)
             std::memcpy(preset->name, request.presetBefore.name, sceneNameSize);
+        // The delete of the current preset made the scene "Custom" as its frame was queued.
+        if (request.sceneBefore.currentPreset == request.preset)
+            restoreSceneIdentity(request.sceneBefore);
         break;
     }
 }

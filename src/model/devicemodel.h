@@ -56,7 +56,8 @@ struct SceneIdentity {
 };
 // A device preset recall, store or delete as the preset dialog asked for it, with what the asking
 // changed in the model at once: a recall and a store the scene's name and number, a store the
-// preset's record too, a delete the preset's name. Kept, oldest first, until the request's frames
+// preset's record too, a delete the preset's name (and, of the current preset, the scene's name
+// and number, which its queuing turns into "Custom"). Kept, oldest first, until the request's frames
 // are queued, which then hold it; a request that is never sent puts them back.
 struct AskedPresetRequest {
     enum class Kind { Recall, Store, Delete };

@@ -228,6 +228,7 @@ private slots:
     void cutRecallGivesBackTheSceneNameAndNumber();
     void secondRecallCutGivesBackTheFirst();
     void recallQueuedBehindAnotherIsItsOwn();
+    void deleteOfTheCurrentPresetQueuedBehindAnother();
     void recallsMergedBeforeServedKeepTheLast();
     void twoAskedBeforeServedAreBothSent_data();
     void twoAskedBeforeServedAreBothSent();
@@ -617,6 +618,61 @@ void TestCutOffRequests::recallQueuedBehindAnotherIsItsOwn()
     QCOMPARE(model.currentPreset, 4);
     QVERIFY2(workingOutputs() == channels, "the working channels");
     QCOMPARE(sceneNameOfASavedFile(QStringLiteral("Not recalled.jssh")), QStringLiteral("Rock"));
+}
+
+// The current preset 4 is deleted, and its frames wait behind a poll that the processor leaves
+// unanswered. Queued, the delete made the scene "Custom" with no current preset; cut before it
+// began, it reached nothing: the user is told so, preset 4 keeps its name, and the scene is the
+// processor's own again, under its name and number, also in a scene file saved now.
+void TestCutOffRequests::deleteOfTheCurrentPresetQueuedBehindAnother()
+{
+    connectAndReadOut();
+    QVERIFY(runLinkUntilIdle(*clock, *processor));
+    const PresetsAndScene before = presetsAndScene();
+    QCOMPARE(before.currentPreset, 4);
+    MCUPreset_Load_Save_Dlg *presets = openPresets("QB_Read_MCUPreset");
+    QVERIFY(presets);
+    auto *connection = mainWindow->findChild<DeviceConnection *>();
+    QVERIFY(connection);
+    // The delete has been asked and served, and its frames are on their way to the queue.
+    const auto served = [] {
+        QMutexLocker locker(&commLock);
+        return std::any_of(askedPresetRequests.begin(), askedPresetRequests.end(),
+                           [](const AskedPresetRequest &asked) {
+                               return asked.kind == AskedPresetRequest::Kind::Delete && asked.served;
+                           });
+    };
+    BeforeNextCommand poll(served, [this, connection] {
+        clock->holdWaits();
+        processor->injectFault(Fault::Silent, 1000000);
+        connection->currentWorker()->SendSYSID(SystemStatus);
+    });
+    bool renamedWhileQueued = false;
+    QTimer releaser;
+    releaser.setInterval(1);
+    connect(&releaser, &QTimer::timeout, [&] {
+        QMutexLocker locker(&commLock);
+        if (!poll.done || frameQueue.size() < 2 || clock->waitingThreads() == 0)
+            return;
+        renamedWhileQueued = workingSystem.currentPreset == 0;
+        locker.unlock();
+        releaser.stop();
+        clock->release();
+    });
+    releaser.start();
+    BoxRecorder recorder;
+    auto *fourth = presets->findChild<myPushButton *>(QStringLiteral("QB_UserID4"));
+    QTest::mousePress(fourth, Qt::RightButton);
+    QTest::mouseRelease(fourth, Qt::RightButton);
+    QTRY_VERIFY(!deviceConnected);
+    QTRY_VERIFY2(recorder.texts().contains(QStringLiteral("第4组预置场景删除未完成，处理器中的该预置未改变！")),
+                 qPrintable(recorder.texts().join(QLatin1Char('|'))));
+    QVERIFY(renamedWhileQueued);
+    const PresetsAndScene after = presetsAndScene();
+    QCOMPARE(after.name, QStringLiteral("Rock"));
+    QCOMPARE(after.currentPreset, 4);
+    QVERIFY2(after.presets == before.presets, "the local preset records");
+    QCOMPARE(sceneNameOfASavedFile(QStringLiteral("Not deleted.jssh")), QStringLiteral("Rock"));
 }
 
 // Presets 1 and 2 are clicked before the worker has served the first: one recall, of preset 2,
