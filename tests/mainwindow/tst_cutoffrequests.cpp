@@ -19,6 +19,7 @@
 #include "widgets/mypushbutton.h"
 #include "widgets/theme.h"
 #include "../dialogs/dialogtesttools.h"
+#include "connectionrequests.h"
 #include "filedialoganswer.h"
 #include "gatedlinkclock.h"
 #include "linkidle.h"
@@ -54,26 +55,6 @@ const QString processorPath = QStringLiteral("sim-1:1.0");
 
 enum class Job { FactoryReset, Recall, Store, Delete, SceneFile, DeviceFile, DeviceSave };
 
-// The processor's own tuning, away from the editor's defaults.
-void tuneProcessor(SimulatedProcessor &processor)
-{
-    PresetImage scene = processor.scene();
-    writeFixedName(scene.name, 14, QStringLiteral("Rock"));
-    for (int ch = 0; ch < outputChannelCount; ++ch)
-        scene.outputs[ch].gain = quint16(200 + ch);
-    processor.setScene(scene);
-    for (int g = 1; g <= userPresetCount; ++g) {
-        PresetImage preset = processor.preset(g);
-        writeFixedName(preset.name, 14, QStringLiteral("Bank %1").arg(g));
-        for (int ch = 0; ch < outputChannelCount; ++ch)
-            preset.outputs[ch].gain = quint16(400 + g * 20 + ch);
-        processor.setPreset(g, preset);
-    }
-    SystemBlock system = processor.system();
-    system.currentPreset = 4;
-    processor.setSystem(system);
-}
-
 // Everything the processor holds, to be compared byte for byte.
 QByteArray processorState(const SimulatedProcessor &processor)
 {
@@ -87,17 +68,6 @@ QByteArray processorState(const SimulatedProcessor &processor)
     const SystemBlock system = processor.system();
     state.append(reinterpret_cast<const char *>(&system), sizeof system);
     return state;
-}
-
-// What a new connection asks before anything has been edited: the identification, the read-out
-// and the status.
-bool isOwnRequestOfAConnection(const LoggedRequest &request)
-{
-    if (request.direction != DirectionRead)
-        return false;
-    if (request.dataClass == ClassSystem)
-        return request.group == 0 || request.channel == SystemSceneName;
-    return request.dataClass == ClassOutputChannel && request.record == WholeChannel && request.group == 0;
 }
 
 bool requestRaised(Job job)
@@ -120,15 +90,6 @@ bool requestRaised(Job job)
         return readUserPresetsRequest != 0;
     }
     return false;
-}
-
-bool everyRequestLowered()
-{
-    QMutexLocker locker(&commLock);
-    return !presetRequest && !sendSceneRequest && !sendWholeDeviceRequest && !storeDevicePresetRequest
-           && !recallDevicePresetRequest && !readUserPresetsRequest && !factoryResetRequest
-           && deletePresetRequest == 0 && !sendNameRequest && !presetEdited
-           && askedPresetRequests.isEmpty();
 }
 
 struct PresetsAndScene {
@@ -262,7 +223,7 @@ void TestCutOffRequests::initTestCase()
 void TestCutOffRequests::init()
 {
     processor = &startSimulatedSession(clock, backend, processorPath);
-    tuneProcessor(*processor);
+    tuneProcessorWithPresets(*processor, QStringLiteral("Rock"), 200);
     language = 2;
     {
         QMutexLocker locker(&commLock);

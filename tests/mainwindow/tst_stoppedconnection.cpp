@@ -14,6 +14,7 @@
 #include "widgets/numspin.h"
 #include "widgets/theme.h"
 #include "../dialogs/dialogtesttools.h"
+#include "connectionrequests.h"
 #include "gatedlinkclock.h"
 #include "linkidle.h"
 #include "loadingoverlay.h"
@@ -44,26 +45,6 @@ const QString processorPath = QStringLiteral("sim-1:1.0");
 constexpr int editedChannel = 0;
 constexpr int editedBand = 5;
 
-// The processor's own scene, away from the editor's defaults, as preset 4 recalled.
-void tuneProcessor(SimulatedProcessor &processor)
-{
-    PresetImage scene = processor.scene();
-    writeFixedName(scene.name, 14, QStringLiteral("Stage"));
-    for (int ch = 0; ch < outputChannelCount; ++ch)
-        scene.outputs[ch].gain = quint16(300 + ch);
-    processor.setScene(scene);
-    for (int g = 1; g <= userPresetCount; ++g) {
-        PresetImage preset = processor.preset(g);
-        writeFixedName(preset.name, 14, QStringLiteral("Bank %1").arg(g));
-        for (int ch = 0; ch < outputChannelCount; ++ch)
-            preset.outputs[ch].gain = quint16(400 + g * 20 + ch);
-        processor.setPreset(g, preset);
-    }
-    SystemBlock system = processor.system();
-    system.currentPreset = 4;
-    processor.setSystem(system);
-}
-
 template <typename T>
 QByteArray bytesOf(const T &record)
 {
@@ -83,16 +64,6 @@ QString sceneNameOf(const PresetImage &image)
     return stringFromFixedBytes(image.name, sceneNameSize);
 }
 
-// What a connection asks by itself: the identification, the read-out and the status.
-bool isOwnRequestOfAConnection(const LoggedRequest &request)
-{
-    if (request.direction != DirectionRead)
-        return false;
-    if (request.dataClass == ClassSystem)
-        return request.group == 0 || request.channel == SystemSceneName;
-    return request.dataClass == ClassOutputChannel && request.record == WholeChannel && request.group == 0;
-}
-
 bool isIdentification(const LoggedRequest &request)
 {
     return request.direction == DirectionRead && request.dataClass == ClassSystem
@@ -104,14 +75,6 @@ QString describe(const LoggedRequest &request)
     return QStringLiteral("direction %1, class %2, id %3, record %4, group %5")
         .arg(request.direction).arg(request.dataClass).arg(request.channel).arg(request.record)
         .arg(request.group);
-}
-
-bool everyRequestLowered()
-{
-    QMutexLocker locker(&commLock);
-    return !presetRequest && !sendSceneRequest && !sendWholeDeviceRequest && !storeDevicePresetRequest
-           && !recallDevicePresetRequest && selectedDevicePreset == 0 && !readUserPresetsRequest
-           && !factoryResetRequest && deletePresetRequest == 0 && !sendNameRequest && !presetEdited;
 }
 
 int queuedFrames()
@@ -164,7 +127,7 @@ void TestStoppedConnection::initTestCase()
 void TestStoppedConnection::init()
 {
     processor = &startSimulatedSession(clock, backend, processorPath);
-    tuneProcessor(*processor);
+    tuneProcessorWithPresets(*processor, QStringLiteral("Stage"), 300);
     language = 2;
     {
         QMutexLocker locker(&commLock);
