@@ -172,6 +172,38 @@ private:
     std::function<void()> act;
 };
 
+// A poll that the change detection asked for earlier is queued just before a job's frames once
+// `served` holds, and the processor falls silent on it: the worker waits for its answer. Once
+// `frames` frames or more wait in the queue, `look` sees the queue and the model (commLock held)
+// and the wait runs out. From a timer, since a modal loop may run meanwhile.
+class SilentPollAhead {
+public:
+    SilentPollAhead(GatedLinkClock &clock, SimulatedProcessor &processor, DeviceConnection &connection,
+                    std::function<bool()> served, int frames, std::function<void()> look)
+        : poll(std::move(served), [&clock, &processor, &connection] {
+              clock.holdWaits();
+              processor.injectFault(Fault::Silent, 1000000);
+              connection.currentWorker()->SendSYSID(SystemStatus);
+          })
+    {
+        releaser.setInterval(1);
+        QObject::connect(&releaser, &QTimer::timeout, [this, &clock, frames, look = std::move(look)] {
+            QMutexLocker locker(&commLock);
+            if (!poll.done || frameQueue.size() < frames || clock.waitingThreads() == 0)
+                return;
+            look();
+            locker.unlock();
+            releaser.stop();
+            clock.release();
+        });
+        releaser.start();
+    }
+
+private:
+    BeforeNextCommand poll;
+    QTimer releaser;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Job)
@@ -545,28 +577,10 @@ void TestCutOffRequests::recallQueuedBehindAnotherIsItsOwn()
         QMutexLocker locker(&commLock);
         return !recallDevicePresetRequest;
     };
-    // A poll the change detection asked for earlier is queued just before the recall, and the
-    // processor falls silent on it; the worker waits for its answer until the recall is queued.
-    BeforeNextCommand poll(served, [this, connection] {
-        clock->holdWaits();
-        processor->injectFault(Fault::Silent, 1000000);
-        connection->currentWorker()->SendSYSID(SystemStatus);
-    });
-    // Once the recall's frames wait behind the poll, the wait runs out. From a timer: the loading
-    // overlay's loop runs meanwhile.
+    // Once the recall's frames wait behind the poll, the wait runs out.
     bool behindThePoll = false;
-    QTimer releaser;
-    releaser.setInterval(1);
-    connect(&releaser, &QTimer::timeout, [&] {
-        QMutexLocker locker(&commLock);
-        if (!poll.done || frameQueue.size() <= outputChannelCount || clock->waitingThreads() == 0)
-            return;
-        behindThePoll = linkidle::isStatusPollFrame(frameQueue.first());
-        locker.unlock();
-        releaser.stop();
-        clock->release();
-    });
-    releaser.start();
+    SilentPollAhead poll(*clock, *processor, *connection, served, outputChannelCount + 1,
+                         [&behindThePoll] { behindThePoll = linkidle::isStatusPollFrame(frameQueue.first()); });
     QSignalSpy undone(connection, &DeviceConnection::readOutUndone);
     BoxRecorder recorder;
     QTest::mouseClick(presets->findChild<myPushButton *>(QStringLiteral("QB_UserID1")), Qt::LeftButton);
@@ -603,24 +617,9 @@ void TestCutOffRequests::deleteOfTheCurrentPresetQueuedBehindAnother()
                                return asked.kind == AskedPresetRequest::Kind::Delete && asked.served;
                            });
     };
-    BeforeNextCommand poll(served, [this, connection] {
-        clock->holdWaits();
-        processor->injectFault(Fault::Silent, 1000000);
-        connection->currentWorker()->SendSYSID(SystemStatus);
-    });
     bool renamedWhileQueued = false;
-    QTimer releaser;
-    releaser.setInterval(1);
-    connect(&releaser, &QTimer::timeout, [&] {
-        QMutexLocker locker(&commLock);
-        if (!poll.done || frameQueue.size() < 2 || clock->waitingThreads() == 0)
-            return;
-        renamedWhileQueued = workingSystem.currentPreset == 0;
-        locker.unlock();
-        releaser.stop();
-        clock->release();
-    });
-    releaser.start();
+    SilentPollAhead poll(*clock, *processor, *connection, served, 2,
+                         [&renamedWhileQueued] { renamedWhileQueued = workingSystem.currentPreset == 0; });
     BoxRecorder recorder;
     auto *fourth = presets->findChild<myPushButton *>(QStringLiteral("QB_UserID4"));
     QTest::mousePress(fourth, Qt::RightButton);
