@@ -134,6 +134,26 @@ LoadDisplayDlg *loadingOverlay()
     return nullptr;
 }
 
+// While it lives, the loading overlay's fades run to their end at once, so that no transfer and
+// no test waits for them.
+class OverlayFades {
+public:
+    OverlayFades()
+    {
+        timer.setInterval(1);
+        QObject::connect(&timer, &QTimer::timeout, [] {
+            if (LoadDisplayDlg *overlay = loadingOverlay()) {
+                for (QPropertyAnimation *fade : overlay->findChildren<QPropertyAnimation *>())
+                    fade->setCurrentTime(fade->duration());
+            }
+        });
+        timer.start();
+    }
+
+private:
+    QTimer timer;
+};
+
 QWidget *frameIn(QWidget *window)
 {
     return window->findChild<QWidget *>(QStringLiteral("focusFrame"), Qt::FindDirectChildrenOnly);
@@ -464,15 +484,7 @@ void TestKeyFilter::startSession(bool locked)
     processor->setPreset(1, first);
 
     showWindow();
-    QTimer fadeFinisher;
-    fadeFinisher.setInterval(1);
-    connect(&fadeFinisher, &QTimer::timeout, [] {
-        if (LoadDisplayDlg *overlay = loadingOverlay()) {
-            for (QPropertyAnimation *fade : overlay->findChildren<QPropertyAnimation *>())
-                fade->setCurrentTime(fade->duration());
-        }
-    });
-    fadeFinisher.start();
+    const OverlayFades fades;
     QMetaObject::invokeMethod(window.get(), "SLOT_AutoConnectUSB");
     QVERIFY(deviceConnected);
     QTRY_VERIFY(!find<QLabel>("QLabel_CurEffName")->text().isEmpty());
@@ -1944,6 +1956,7 @@ void TestKeyFilter::clickedControlTakesAKeyOnlyFramed()
     if (QTest::currentTestFailed())
         return;
     MixInputDlg *mixer = window->findChild<MixInputDlg *>();
+    const OverlayFades fades;
     QStringList firstPressed;
     QStringList firstStrays;
     QStringList secondPressed;
