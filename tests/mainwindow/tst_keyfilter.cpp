@@ -190,7 +190,10 @@ public:
     void closeStrays()
     {
         for (QWidget *top : QApplication::topLevelWidgets()) {
-            if (!top->isVisible() || shown.contains(top) || top->inherits("QTipLabel"))
+            // A menu is the popup closer's, which counts it: closed here first, by chance of the
+            // two timers, it would count as a stray window instead.
+            if (!top->isVisible() || shown.contains(top) || top->inherits("QTipLabel")
+                || qobject_cast<QMenu *>(top))
                 continue;
             seen << QString::fromLatin1(top->metaObject()->className());
             top->close();
@@ -209,6 +212,15 @@ int writes(const SimulatedProcessor &processor)
     const auto log = processor.requestLog();
     return int(std::count_if(log.begin(), log.end(), [](const SimulatedProcessor::LoggedRequest &r) {
         return r.direction == DirectionWrite;
+    }));
+}
+
+// Whole output channels of preset 1 that the processor was asked for.
+int presetOneChannelReads(const SimulatedProcessor &processor)
+{
+    const auto log = processor.requestLog();
+    return int(std::count_if(log.begin(), log.end(), [](const SimulatedProcessor::LoggedRequest &r) {
+        return r.direction == DirectionRead && r.dataClass == ClassOutputChannel && r.group == 1;
     }));
 }
 
@@ -1039,6 +1051,7 @@ void TestKeyFilter::editorWindowsTakeNoDialogKeys()
     bool stayed = false;
     QStringList strays;
     QStringList defaults;
+    PopupCloser menus;
     openWindow(name, [&](QWidget *shown) {
         for (QPushButton *button : shown->findChildren<QPushButton *>()) {
             if (button->autoDefault() || button->isDefault())
@@ -1056,6 +1069,7 @@ void TestKeyFilter::editorWindowsTakeNoDialogKeys()
     QCOMPARE(defaults, QStringList());
     QVERIFY(stayed);
     QCOMPARE(strays, QStringList());
+    QCOMPARE(menus.closed, 0);
     if (connected) {
         waitForIdleLink();
         QCOMPARE(writes(*processor), 0);
@@ -1985,6 +1999,7 @@ void TestKeyFilter::clickedControlTakesAKeyOnlyFramed()
             QTRY_COMPARE(int(workingImage.outputs[3].gain), int(recalledGain));
             QTRY_VERIFY(loadingOverlay()->isHidden());
             waitForIdleLink();
+            processor->clearLog();
         }
         // The window system gives the window back its activation once the box has gone.
         shown->activateWindow();
@@ -2042,6 +2057,9 @@ void TestKeyFilter::clickedControlTakesAKeyOnlyFramed()
     if (control == QLatin1String("QBtn_Mixer"))
         QCOMPARE(mixer->isVisible(), !mixerAfterClick);
     if (control == QLatin1String("QB_UserID1")) {
+        // The second recall has read preset 1 and its overlay has gone: nothing of it is still
+        // on its way to the window when the link is run to its idle point.
+        QTRY_COMPARE(presetOneChannelReads(*processor), outputChannelCount);
         QTRY_VERIFY(loadingOverlay()->isHidden());
         waitForIdleLink();
     }
