@@ -17,6 +17,7 @@
 #include "workerlockgate.h"
 
 #include <QMutexLocker>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -883,13 +884,16 @@ void TestFirmwareTransfer::passAfterTheStopLeavesTheNextUpgrade()
 {
     QFETCH(UpgradePass, pass);
     QFETCH(bool, nextPulseFirst);
-    WorkerLockGate gate;
+    std::atomic<bool> armed { false };
     FirmwareLink link;
+    // Gone before the link: a check that fails while the worker is held lets it go, so that the
+    // link can stop it.
+    WorkerLockGate gate;
+    const auto disarm = qScopeGuard([&armed] { armed = true; });
     loadImages(pattern(100, 1), QByteArray(), QByteArray(), 0, 9, pass == UpgradePass::PulseEnd);
 
-    // Armed in the worker thread where nothing else takes the lock before the pass looked at: no
+    // Armed from the worker thread at a point from which its next pass is the one looked at: no
     // pass comes between two reports of the pulse, nor between a frame's sending and its answer.
-    std::atomic<bool> armed { false };
     const auto armOnce = [&gate, &armed] {
         if (!armed.exchange(true))
             gate.arm();
