@@ -14,12 +14,15 @@
 #include "link/upgradestate.h"
 #include "model/devicemodel.h"
 #include "simulator/simulatedhidbackend.h"
+#include "workerlockgate.h"
 
 #include <QMutexLocker>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -101,6 +104,16 @@ QString commandsOf(const QVector<Frame> &frames)
     return text;
 }
 
+// The commands queued now, the connect pulse as 'P'.
+QString queuedCommands()
+{
+    QMutexLocker locker(&commLock);
+    QString text;
+    for (const int command : upgradeCommandQueue)
+        text += command == UpgradeConnectPulse ? QLatin1Char('P') : QChar(command);
+    return text;
+}
+
 QByteArray payloadOf(const QByteArray &frame)
 {
     FrameHeader header;
@@ -140,11 +153,15 @@ public:
         setLinkClock(nullptr);
     }
 
-    bool start()
+    // `prepare` runs before the thread starts, so that direct connections it makes see every
+    // signal of the thread.
+    bool start(const std::function<void(DataCommunication &)> &prepare = {})
     {
         if (!tool.OpenUsbDevice())
             return false;
         worker = std::make_unique<DataCommunication>();
+        if (prepare)
+            prepare(*worker);
         closed = std::make_unique<QSignalSpy>(worker.get(), &DataCommunication::USB_Closed);
         connect(worker.get(), &DataCommunication::USB_Closed, this, [this] {
             if (closedAtUs < 0)
@@ -270,9 +287,14 @@ void loadSmallFile()
     loadImages(pattern(100, 1), pattern(100, 2), pattern(60, 3), 1, 20, false);
 }
 
+// The passes of a firmware worker over the queues, past its own stop test, that a stop of the
+// connection can come before.
+enum class UpgradePass { PulseEnd, Echo, RestartWithoutEcho };
+
 } // namespace
 
 Q_DECLARE_METATYPE(SimulatedProcessor::AnswerFault)
+Q_DECLARE_METATYPE(UpgradePass)
 
 class TestFirmwareTransfer : public QObject {
     Q_OBJECT
@@ -303,6 +325,8 @@ private slots:
     void dspFrameNeverAnsweredProperlyFailsWithinItsLimit_data();
     void dspFrameNeverAnsweredProperlyFailsWithinItsLimit();
     void imagesEndingInPaddingBytesPassTheLoaderCheck();
+    void passAfterTheStopLeavesTheNextUpgrade_data();
+    void passAfterTheStopLeavesTheNextUpgrade();
 };
 
 void TestFirmwareTransfer::init()
@@ -840,6 +864,85 @@ void TestFirmwareTransfer::imagesEndingInPaddingBytesPassTheLoaderCheck()
         QVERIFY(link.processor->receivedPanel().startsWith(panel));
         QVERIFY(link.processor->receivedMcu().startsWith(mcu));
     }
+}
+
+void TestFirmwareTransfer::passAfterTheStopLeavesTheNextUpgrade_data()
+{
+    QTest::addColumn<UpgradePass>("pass");
+    // The next connection's queue begins with its connect pulse, or with the restart after it.
+    QTest::addColumn<bool>("nextPulseFirst");
+    QTest::newRow("end of the connect pulse") << UpgradePass::PulseEnd << true;
+    QTest::newRow("echo of the panel start") << UpgradePass::Echo << true;
+    QTest::newRow("restart that left without its echo") << UpgradePass::RestartWithoutEcho << false;
+}
+
+// The worker is on its way to commLock, at the end of its connect pulse, with a good echo, or
+// with a restart whose echo never came, when the connection is stopped and the next firmware
+// connection queues its first frames. Let go, the old worker takes none of them off the queue,
+// counts no answer, sends nothing and has nothing reopened.
+void TestFirmwareTransfer::passAfterTheStopLeavesTheNextUpgrade()
+{
+    QFETCH(UpgradePass, pass);
+    QFETCH(bool, nextPulseFirst);
+    std::atomic<bool> armed { false };
+    FirmwareLink link;
+    // Gone before the link: a check that fails while the worker is held lets it go, so that the
+    // link can stop it.
+    WorkerLockGate gate;
+    const auto disarm = qScopeGuard([&armed] { armed = true; });
+    loadImages(pattern(100, 1), QByteArray(), QByteArray(), 0, 9, pass == UpgradePass::PulseEnd);
+
+    // Armed from the worker thread at a point from which its next pass is the one looked at: no
+    // pass comes between two reports of the pulse, nor between a frame's sending and its answer.
+    const auto armOnce = [&gate, &armed] {
+        if (!armed.exchange(true))
+            gate.arm();
+    };
+    std::function<void(DataCommunication &)> prepare;
+    if (pass == UpgradePass::PulseEnd) {
+        prepare = [armOnce](DataCommunication &worker) {
+            QObject::connect(&worker, &DataCommunication::showHexProcess, &worker, armOnce, Qt::DirectConnection);
+        };
+    } else {
+        const int command = pass == UpgradePass::Echo ? UpgradePanelStart : UpgradeRestart;
+        if (pass == UpgradePass::RestartWithoutEcho)
+            link.processor->injectFirmwareFault(UpgradeRestart, SimulatedProcessor::AnswerFault::LeaveBus);
+        link.backend.unplugOnRequest(loaderPath, [armOnce, command](const LoggedRequest &request) {
+            if (request.dataClass == ClassSystem && request.channel == command)
+                armOnce();
+            return false;
+        });
+    }
+    QVERIFY(link.start(prepare));
+    QTRY_VERIFY_WITH_TIMEOUT(gate.isHeld(), 30000);
+
+    const int answersCounted = link.progress->count();
+    const int reopens = link.reopenedAtUs.size();
+    const int logged = link.processor->requestLog().size();
+    link.worker->StopCommunication();
+    DataCommunication next;
+    loadImages(pattern(100, 1), QByteArray(), QByteArray(), 0, 9, nextPulseFirst);
+    {
+        QMutexLocker locker(&commLock);
+        FirmwareTransfer(next).refill();
+    }
+    const QString queued = queuedCommands();
+    QCOMPARE(queued, nextPulseFirst ? QStringLiteral("P") : QStringLiteral("6612"));
+    gate.release();
+    // A reopen it asked for would be answered here, and counted.
+    QVERIFY(QTest::qWaitFor([&link] { return link.worker->isFinished(); }, 10000));
+    QCoreApplication::processEvents();
+
+    QCOMPARE(queuedCommands(), queued);
+    {
+        QMutexLocker locker(&commLock);
+        QCOMPARE(frameQueue.size(), queued.size());
+    }
+    QCOMPARE(link.progress->count(), answersCounted);
+    QCOMPARE(link.reopenedAtUs.size(), reopens);
+    QCOMPARE(link.processor->requestLog().size(), logged);
+    QCOMPARE(link.closed->count(), 0);
+    QCOMPARE(link.finished->count(), 0);
 }
 
 QTEST_MAIN(TestFirmwareTransfer)

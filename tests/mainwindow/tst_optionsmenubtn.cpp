@@ -2,8 +2,12 @@
 // entries in both languages, the language switch and what it turns into English, the factory
 // reset with and without a processor, the dialogs it opens, and the firmware dialog's close a
 // second after the firmware is ready.
+//
+// One main window serves every test: building it costs most of the time a test takes. Each test
+// starts with the window disconnected, the model and the processor at their defaults and the
+// texts in Chinese.
 
-#include "dialogs/loaddisplaydlg.h"
+#include "link/datacommunication.h"
 #include "link/framequeue.h"
 #include "link/linkclock.h"
 #include "link/transportstate.h"
@@ -13,6 +17,7 @@
 #include "mainwindow/menus/servicedialogs.h"
 #include "mainwindow/menus/setlanguage.h"
 #include "mainwindow/channel/ch_outroute.h"
+#include "mainwindow/connection/deviceconnection.h"
 #include "mainwindow/shell/korrin.h"
 #include "model/conversions.h"
 #include "model/devicemodel.h"
@@ -23,6 +28,7 @@
 #include "fakemainwindow.h"
 #include "gatedlinkclock.h"
 #include "linkidle.h"
+#include "loadingoverlay.h"
 #include "msgboxanswer.h"
 #include "simulatedsession.h"
 
@@ -33,11 +39,13 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMutexLocker>
-#include <QPropertyAnimation>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -46,48 +54,59 @@ const QString processorPath = QStringLiteral("sim-1:1.0");
 
 enum Entry { Language, Advanced, Upgrade, FactoryReset, BootSource, About };
 
-// Closes the modal windows other than message boxes that open, and records what they were.
-class ModalCloser {
+// Closes each modal dialog other than a message box as it opens, from inside its own loop, and
+// records what it was.
+class ModalCloser : public QObject {
 public:
     struct Seen {
         QString className;
         bool parentless = false;
     };
 
-    ModalCloser()
-    {
-        watcher.setInterval(5);
-        QObject::connect(&watcher, &QTimer::timeout, [this] {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (!modal || qobject_cast<QMsgBox *>(modal) || !modal->isVisible())
-                return;
-            seen.append({ QLatin1String(modal->metaObject()->className()), !modal->parentWidget() });
-            modal->close();
-        });
-        watcher.start();
-    }
+    ModalCloser() { qApp->installEventFilter(this); }
+    ~ModalCloser() override { qApp->removeEventFilter(this); }
 
     QVector<Seen> seen;
 
-private:
-    QTimer watcher;
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Show)
+            return false;
+        auto *dialog = qobject_cast<QDialog *>(watched);
+        // Also a dialog that its flags made a child of its parent: it runs modally all the same.
+        if (!dialog || !dialog->isModal() || qobject_cast<QMsgBox *>(dialog))
+            return false;
+        seen.append({ QLatin1String(dialog->metaObject()->className()), !dialog->parentWidget() });
+        // Shown by exec(), whose loop runs next: the close comes from there.
+        QTimer::singleShot(0, dialog, &QWidget::close);
+        return false;
+    }
 };
+
+// Clicks `button` and, once `menu` has dropped down, runs `look` from inside the menu's loop and
+// closes the menu. False when the menu never showed.
+bool clickAndLook(QWidget *button, QMenu *menu, const std::function<void()> &look)
+{
+    bool shown = false;
+    const QMetaObject::Connection showing = QObject::connect(menu, &QMenu::aboutToShow, menu, [&] {
+        // Before the menu is placed and shown; the menu's loop, which runs the timer, comes after.
+        QTimer::singleShot(0, menu, [&] {
+            shown = menu->isVisible();
+            look();
+            menu->close();
+        });
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    QObject::disconnect(showing);
+    return shown;
+}
 
 int storedLanguage()
 {
     const QSettings settings(QString::fromLatin1(settingsOrganization),
                              QString::fromLatin1(settingsAppSetting));
     return settings.value(QString::fromLatin1(settingsKeyLang), 0).toInt();
-}
-
-LoadDisplayDlg *overlay()
-{
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (QWidget *window : windows) {
-        if (auto *found = qobject_cast<LoadDisplayDlg *>(window))
-            return found;
-    }
-    return nullptr;
 }
 
 QString outputPath(const QString &name)
@@ -135,6 +154,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void cleanupTestCase();
 
     void entriesAndTheWindowInBothLanguages();
     void languageToggledTwice();
@@ -153,14 +173,14 @@ private:
     OptionsMenuBtn *options() const;
     QMenu *menu() const { return options()->findChild<QMenu *>(); }
     QAction *entry(Entry which) const { return menu()->actions().at(which); }
+    DeviceConnection *connection() const { return mainWindow->findChild<DeviceConnection *>(); }
     void connectAndReadOut();
-    void shutDown();
 
     GatedLinkClock *clock = nullptr;
     SimulatedHidBackend *backend = nullptr;
     SimulatedProcessor *processor = nullptr;
     std::unique_ptr<Korrin> mainWindow;
-    std::unique_ptr<QTimer> fadeFinisher;
+    OverlayFadeFinisher fadeFinisher;
 };
 
 void TestOptionsMenuBtn::initTestCase()
@@ -168,46 +188,51 @@ void TestOptionsMenuBtn::initTestCase()
     applyTheme(currentThemeId);
     // The screen is compared before and after: no blinking text cursor may tell them apart.
     QApplication::setCursorFlashTime(0);
-}
-
-void TestOptionsMenuBtn::init()
-{
     processor = &startSimulatedSession(clock, backend, processorPath);
-    {
-        QMutexLocker locker(&commLock);
-        clearFrameQueues();
-        factoryResetRequest = 0;
-    }
     language = 2;
     languageInstance()->setLanguage(2);
-
-    fadeFinisher = std::make_unique<QTimer>();
-    fadeFinisher->setInterval(1);
-    connect(fadeFinisher.get(), &QTimer::timeout, [] {
-        if (!overlay())
-            return;
-        const auto fades = overlay()->findChildren<QPropertyAnimation *>();
-        for (QPropertyAnimation *fade : fades)
-            fade->setCurrentTime(fade->duration());
-    });
-    fadeFinisher->start();
-
+    fadeFinisher.start();
     mainWindow = std::make_unique<Korrin>();
     mainWindow->show();
     QVERIFY(QTest::qWaitForWindowExposed(mainWindow.get()));
 }
 
-void TestOptionsMenuBtn::shutDown()
+void TestOptionsMenuBtn::init()
 {
-    runExitPath();
+    const SimulatedProcessor factory;
+    processor->setScene(factory.scene());
+    processor->setSystem(factory.system());
+    for (int g = 1; g <= userPresetCount; ++g)
+        processor->setPreset(g, factory.preset(g));
+    {
+        QMutexLocker locker(&commLock);
+        resetDeviceModel();
+        lowerRequestFlags();
+        clearFrameQueues();
+    }
+    mainWindow->refreshFromModel(false);
 }
 
 void TestOptionsMenuBtn::cleanup()
 {
-    shutDown();
+    // Every test leaves its connection idle: a box here would tell of a request cut off.
+    BoxRecorder recorder;
+    const QPointer<DataCommunication> worker = connection()->currentWorker();
+    connection()->disconnectDevice(false);
+    QVERIFY(!deviceConnected);
+    // The worker deletes itself once its thread has ended.
+    QTRY_VERIFY_WITH_TIMEOUT(!worker, 10000);
+    QCOMPARE(recorder.texts(), QStringList());
+    language = 2;
+    languageInstance()->setLanguage(2);
+}
+
+void TestOptionsMenuBtn::cleanupTestCase()
+{
+    runExitPath();
     mainWindow.reset();
-    fadeFinisher.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    fadeFinisher.stop();
     setHidBackend(nullptr);
     setLinkClock(nullptr);
     delete backend;
@@ -215,8 +240,6 @@ void TestOptionsMenuBtn::cleanup()
     backend = nullptr;
     processor = nullptr;
     clock = nullptr;
-    language = 2;
-    languageInstance()->setLanguage(2);
 }
 
 OptionsMenuBtn *TestOptionsMenuBtn::options() const
@@ -224,12 +247,14 @@ OptionsMenuBtn *TestOptionsMenuBtn::options() const
     return mainWindow->findChild<OptionsMenuBtn *>(QStringLiteral("QB_Option_Menu"));
 }
 
+// Until the read-out has ended and its overlay has gone.
 void TestOptionsMenuBtn::connectAndReadOut()
 {
+    QSignalSpy readOut(connection(), &DeviceConnection::readOutFinished);
     QMetaObject::invokeMethod(mainWindow.get(), "SLOT_AutoConnectUSB");
     QVERIFY(deviceConnected);
-    QTRY_VERIFY(!mainWindow->findChild<QLabel *>(QStringLiteral("QLabel_CurEffName"))->text().isEmpty());
-    QTRY_VERIFY(overlay()->isHidden());
+    QTRY_COMPARE_WITH_TIMEOUT(readOut.count(), 1, 10000);
+    QTRY_VERIFY(loadingOverlay()->isHidden());
 }
 
 // The buttons' own texts are drawn, not shown by the toolkit: a button shows the texts of the
@@ -261,12 +286,10 @@ void TestOptionsMenuBtn::entriesAndTheWindowInBothLanguages()
     // offscreen screen leaves room for it).
     mainWindow->move(0, 0);
     QPoint shownAt;
-    QTimer::singleShot(50, [&] {
+    QVERIFY(clickAndLook(options(), menu(), [&] {
         shownAt = menu()->pos();
         menu()->grab().save(outputPath(QStringLiteral("optionsmenu-chinese.png")));
-        menu()->close();
-    });
-    QTest::mouseClick(options(), Qt::LeftButton);
+    }));
     QCOMPARE(shownAt, options()->mapToGlobal(QPoint(0, options()->height())));
 
     entry(Language)->trigger();
@@ -284,11 +307,9 @@ void TestOptionsMenuBtn::entriesAndTheWindowInBothLanguages()
     QCOMPARE(options()->text(), QStringLiteral("Option"));
     QCOMPARE(channelTypeNames[22], QStringLiteral("L-Subwoofer"));
     QVERIFY(mainWindow->grab().save(outputPath(QStringLiteral("mainwindow-english.png"))));
-    QTimer::singleShot(50, [&] {
+    QVERIFY(clickAndLook(options(), menu(), [this] {
         menu()->grab().save(outputPath(QStringLiteral("optionsmenu-english.png")));
-        menu()->close();
-    });
-    QTest::mouseClick(options(), Qt::LeftButton);
+    }));
 
     const auto button = [this](const char *name) {
         return mainWindow->findChild<myPushButton *>(QLatin1String(name));
@@ -350,6 +371,7 @@ void TestOptionsMenuBtn::factoryReset()
     if (connected)
         connectAndReadOut();
     const int logBefore = int(processor->requestLog().size());
+    QSignalSpy readOut(connection(), &DeviceConnection::readOutFinished);
 
     BoxRecorder recorder(confirmed ? "QB_next" : "QB_cancel");
     entry(FactoryReset)->trigger();
@@ -363,7 +385,10 @@ void TestOptionsMenuBtn::factoryReset()
         QCOMPARE(recorder.boxes[1].autoCloseMs, 2200);
 
     if (connected && confirmed) {
-        QTRY_VERIFY(processor->scene().outputs[5].gain != 321);
+        // The processor takes the reset, then it is read out again.
+        QTRY_COMPARE_WITH_TIMEOUT(readOut.count(), 1, 10000);
+        QVERIFY(processor->scene().outputs[5].gain != 321);
+        QTRY_VERIFY(loadingOverlay()->isHidden());
     } else if (connected) {
         QVERIFY(runLinkUntilIdle(*clock, *processor));
         const auto log = processor->requestLog();
@@ -390,12 +415,13 @@ void TestOptionsMenuBtn::factoryResetShowsWhatTheProcessorHolds()
     QCOMPARE(label->text(), QStringLiteral("当前音效：Tuned"));
     linkGroups[5] = linkGroups[6] = 2;
 
+    QSignalSpy readOut(connection(), &DeviceConnection::readOutFinished);
     BoxRecorder recorder;
     entry(FactoryReset)->trigger();
     QCOMPARE(recorder.texts(), QStringList{ QStringLiteral("是否恢复出厂设置？") });
-    QTRY_COMPARE(label->text(),
-                 QStringLiteral("当前音效：") + stringFromFixedBytes(factory.name, sceneNameSize));
-    QTRY_VERIFY(overlay()->isHidden());
+    QTRY_COMPARE_WITH_TIMEOUT(readOut.count(), 1, 10000);
+    QCOMPARE(label->text(), QStringLiteral("当前音效：") + stringFromFixedBytes(factory.name, sceneNameSize));
+    QTRY_VERIFY(loadingOverlay()->isHidden());
     {
         QMutexLocker locker(&commLock);
         QCOMPARE(workingImage.outputs[5].gain, factory.outputs[5].gain);
@@ -439,43 +465,44 @@ void TestOptionsMenuBtn::dialogEntries()
 void TestOptionsMenuBtn::upgradeDialogClosesASecondAfterTheFirmwareIsReady()
 {
     MainWindowSeam *const window = mainWindowInstance;
+    // Put back after the fake has gone, also when a check fails: the next test has the window.
+    const auto back = qScopeGuard([window] { mainWindowInstance = window; });
     FakeMainWindow fake;
     auto *dialog = new StandInUpgradeDlg;
     const QPointer<QDialog> alive(dialog);
     auto *closeTimer = options()->findChild<QTimer *>(QStringLiteral("upgradeCloseTimer"));
     QVERIFY(closeTimer);
+    const int ownInterval = closeTimer->interval();
+    const auto restore = qScopeGuard([closeTimer, ownInterval] { closeTimer->setInterval(ownInterval); });
 
     int progressAtSignal = -1;
     int closeInterval = 0;
     bool singleShot = false;
+    bool visibleThen = false;
     QTimer::singleShot(0, dialog, [&] {
+        // Queued behind the menu's own connection, made before the dialog's loop began: this
+        // runs once the menu has taken the signal.
+        connect(dialog, &StandInUpgradeDlg::openProcess, dialog, [&] {
+            closeInterval = closeTimer->isActive() ? closeTimer->interval() : -1;
+            singleShot = closeTimer->isSingleShot();
+            visibleThen = dialog->isVisible();
+            // The second is up.
+            closeTimer->start(0);
+        }, Qt::QueuedConnection);
         emit dialog->openProcess();
         // Queued: the progress comes from the dialog's own event loop, after the signal.
         progressAtSignal = fake.count(QStringLiteral("showUpgradeProgress"));
     });
-    QTimer watch;
-    watch.setInterval(1);
-    connect(&watch, &QTimer::timeout, [&] {
-        if (!closeTimer->isActive() || closeInterval)
-            return;
-        closeInterval = closeTimer->interval();
-        singleShot = closeTimer->isSingleShot();
-        QVERIFY(dialog->isVisible());
-        // The second is up.
-        closeTimer->start(0);
-    });
-    watch.start();
     options()->runUpgradeDialog(dialog);
-    watch.stop();
 
     QCOMPARE(progressAtSignal, 0);
     QCOMPARE(fake.calls, QStringList{ QStringLiteral("showUpgradeProgress") });
     QCOMPARE(closeInterval, 1000);
     QVERIFY(singleShot);
+    QVERIFY(visibleThen);
     QVERIFY(alive);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!alive);
-    mainWindowInstance = window;
 }
 
 // Closed by the user before its second is up, the dialog is gone: no close is left pending that
@@ -483,26 +510,29 @@ void TestOptionsMenuBtn::upgradeDialogClosesASecondAfterTheFirmwareIsReady()
 void TestOptionsMenuBtn::upgradeDialogGoneBeforeItsClose()
 {
     MainWindowSeam *const window = mainWindowInstance;
+    // Put back after the fake has gone, also when a check fails: the next test has the window.
+    const auto back = qScopeGuard([window] { mainWindowInstance = window; });
     FakeMainWindow fake;
     auto *closeTimer = options()->findChild<QTimer *>(QStringLiteral("upgradeCloseTimer"));
     auto *first = new StandInUpgradeDlg;
     const QPointer<QDialog> firstAlive(first);
-    QTimer::singleShot(0, first, [first] { emit first->openProcess(); });
-    QTimer closeByUser;
-    closeByUser.setInterval(1);
-    connect(&closeByUser, &QTimer::timeout, [&] {
-        if (closeTimer->isActive() && firstAlive)
-            firstAlive->reject();
+    bool closePending = false;
+    QTimer::singleShot(0, first, [&] {
+        // Queued behind the menu's own connection: the user closes the dialog once its close has
+        // been started.
+        connect(first, &StandInUpgradeDlg::openProcess, first, [&] {
+            closePending = closeTimer->isActive();
+            first->reject();
+        }, Qt::QueuedConnection);
+        emit first->openProcess();
     });
-    closeByUser.start();
     options()->runUpgradeDialog(first);
-    closeByUser.stop();
+    QVERIFY(closePending);
     QCOMPARE(fake.count(QStringLiteral("showUpgradeProgress")), 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!firstAlive);
     QVERIFY(!closeTimer->isActive());
 
-    mainWindowInstance = window;
 }
 
 QTEST_MAIN(TestOptionsMenuBtn)
