@@ -772,9 +772,13 @@ void TestCutOffRequests::aFurtherPresetRequestWaitsForTheOneUnderWay()
     {
         BoxRecorder recorder;
         ask(first, firstPreset);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(recorder.texts(), first == Job::Delete ? QStringList{ deleteQuestion(firstPreset) } : QStringList());
     }
     askWhileBusy(second, secondPreset);
+    if (QTest::currentTestFailed())
+        return;
     clock->release();
     // On the processor first: a loading overlay still to come would run its loop with the worker
     // held by the idle point.
@@ -819,6 +823,8 @@ void TestCutOffRequests::aFurtherPresetRequestWaitsForTheOneUnderWay()
     {
         BoxRecorder recorder;
         ask(second, secondPreset);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(recorder.texts(), second == Job::Delete ? QStringList{ deleteQuestion(secondPreset) } : QStringList());
     }
     QTRY_VERIFY(processorHasDone(*processor, second, secondPreset));
@@ -844,9 +850,13 @@ void TestCutOffRequests::deleteOfTheCurrentPresetCutWithARecallRefused()
     {
         BoxRecorder recorder;
         ask(Job::Delete, 4);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(recorder.texts(), QStringList{ deleteQuestion(4) });
     }
     askWhileBusy(Job::Recall, 1);
+    if (QTest::currentTestFailed())
+        return;
     BoxRecorder recorder;
     clock->release();
     QTRY_VERIFY(!deviceConnected);
@@ -899,6 +909,8 @@ void TestCutOffRequests::requestCutAtItsFirstWrite()
     {
         BoxRecorder recorder;
         ask(job, preset);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY(!deviceConnected);
         const QStringList asked = job == Job::Delete ? QStringList{ deleteQuestion(preset) } : QStringList();
         QTRY_COMPARE(recorder.texts(), asked + QStringList{ told });
@@ -944,6 +956,8 @@ void TestCutOffRequests::editOfARecalledPresetRenamesTheSceneFirst()
     QFETCH(bool, edited);
     connectAndReadOut();
     ask(Job::Recall, 3);
+    if (QTest::currentTestFailed())
+        return;
     QTRY_VERIFY(processorHasDone(*processor, Job::Recall, 3));
     QTRY_VERIFY(loadingOverlay()->isHidden());
     QTRY_COMPARE(sceneLabel()->text(), QStringLiteral("当前音效：Bank 3"));
