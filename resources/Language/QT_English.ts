@@ -585,6 +585,10 @@
         <translation>No device connected!</translation>
     </message>
     <message>
+        <source>预置场景正在处理中，请稍候！</source>
+        <translation>A device preset request is still under way, please wait!</translation>
+    </message>
+    <message>
         <source>是否删除第</source>
         <translation>Delete preset </translation>
     </message>

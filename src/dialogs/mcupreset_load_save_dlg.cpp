@@ -30,17 +30,12 @@ bool presetsReachable()
     return deviceConnected && connectionReadOutEnded;
 }
 
-// Called with commLock held.
-AskedPresetRequest askedNow(AskedPresetRequest::Kind kind, int preset)
+// One preset request at a time: a second one asked while the first runs would change what the
+// first recalls or stores, or what its end has to put back.
+bool presetRequestBusy()
 {
-    AskedPresetRequest asked;
-    asked.kind = kind;
-    asked.preset = preset;
-    asked.sceneBefore = sceneIdentity();
-    if (preset >= 1 && preset <= userPresetCount)
-        asked.presetBefore = userPresets[preset - 1];
-    asked.order = nextModelChangeOrder();
-    return asked;
+    QMutexLocker locker(&commLock);
+    return presetRequestUnderWay.has_value();
 }
 
 } // namespace
@@ -145,6 +140,8 @@ void MCUPreset_Load_Save_Dlg::OnClickPresetBtn()
         showMsgBox(tr("未连接设备！"), MsgBoxKind::Warning, MsgBoxButtons::OkOnly, messageMs);
         return;
     }
+    if (refusedWhileBusy())
+        return;
     const int k = int(presetButtons.indexOf(qobject_cast<myPushButton *>(sender())));
     if (k < 0)
         return;
@@ -154,6 +151,14 @@ void MCUPreset_Load_Save_Dlg::OnClickPresetBtn()
         LoadDevicePreset(k);
 }
 
+bool MCUPreset_Load_Save_Dlg::refusedWhileBusy()
+{
+    if (!presetRequestBusy())
+        return false;
+    showMsgBox(tr("预置场景正在处理中，请稍候！"), MsgBoxKind::Warning, MsgBoxButtons::OkOnly, messageMs);
+    return true;
+}
+
 void MCUPreset_Load_Save_Dlg::LoadDevicePreset(int index)
 {
     if (index < 0 || index >= userPresetCount)
@@ -161,10 +166,11 @@ void MCUPreset_Load_Save_Dlg::LoadDevicePreset(int index)
     {
         QMutexLocker locker(&commLock);
         const bool reachable = presetsReachable();
-        // A recall that never finishes puts the scene's own name and number back. One already
-        // asked for and not yet served takes this one's place and keeps what it found.
-        if (reachable && !recallDevicePresetRequest)
-            askedPresetRequests.append(askedNow(AskedPresetRequest::Kind::Recall, index + 1));
+        if (reachable && presetRequestUnderWay)
+            return;
+        // A recall that never finishes puts the scene's own name and number back.
+        if (reachable)
+            beginPresetRequest(PresetRequestRecord::Kind::Recall, index + 1);
         std::memcpy(workingImage.name, userPresets[index].name, sceneNameSize);
         selectedDevicePreset = index + 1;
         workingSystem.currentPreset = quint8(index + 1);
@@ -187,9 +193,11 @@ void MCUPreset_Load_Save_Dlg::SaveDevicePreset(int number)
     {
         QMutexLocker locker(&commLock);
         const bool reachable = presetsReachable();
+        if (reachable && presetRequestUnderWay)
+            return;
         // A store that is never sent puts the preset and the scene's name and number back.
         if (reachable)
-            askedPresetRequests.append(askedNow(AskedPresetRequest::Kind::Store, number));
+            beginPresetRequest(PresetRequestRecord::Kind::Store, number);
         PresetImage &preset = userPresets[number - 1];
         std::memcpy(workingImage.name, presetNameEntry, sizeof presetNameEntry);
         std::memset(workingImage.name + sizeof presetNameEntry, 0,
@@ -215,6 +223,8 @@ void MCUPreset_Load_Save_Dlg::DeleteDevicePreset(int number)
 {
     if (number < 1 || number > userPresetCount)
         return;
+    if (presetsReachable() && refusedWhileBusy())
+        return;
     const QString question = tr("是否删除第") + QString::number(number) + tr("组预置场景？");
     if (!showMsgBox(question, MsgBoxKind::Warning, MsgBoxButtons::OkCancel, 0))
         return;
@@ -224,8 +234,10 @@ void MCUPreset_Load_Save_Dlg::DeleteDevicePreset(int number)
     }
     {
         QMutexLocker locker(&commLock);
+        if (presetRequestUnderWay)
+            return;
         // A delete that is never sent gives the preset its name back.
-        askedPresetRequests.append(askedNow(AskedPresetRequest::Kind::Delete, number));
+        beginPresetRequest(PresetRequestRecord::Kind::Delete, number);
         std::memset(userPresets[number - 1].name, 0, sceneNameSize);
         deletePresetRequest = number;
         if (workingSystem.currentPreset == number)

@@ -257,16 +257,11 @@ bool BufDataProce::serveRequestFlags()
         if (storeDevicePresetRequest) {
             storeDevicePresetRequest = 0;
             presetRequest = 0;
-            // Each store asked is sent, also when a second was asked before the first was served.
-            const int stores = serveAskedPresetRequests(AskedPresetRequest::Kind::Store, 0);
-            for (int i = 0; i < qMax(1, stores); ++i)
-                emit setDownMCUPreset();
+            emit setDownMCUPreset();
         }
         if (recallDevicePresetRequest) {
             recallDevicePresetRequest = 0;
             presetRequest = 0;
-            // The recall is of the preset asked for last, whatever is asked after this.
-            serveAskedPresetRequests(AskedPresetRequest::Kind::Recall, selectedDevicePreset);
             emit setUpMCUPreset();
         }
         // A presetRequest standing alone holds every edit back (while a file is being opened)
@@ -285,17 +280,10 @@ bool BufDataProce::serveRequestFlags()
         return true;
     }
     if (deletePresetRequest != 0) {
-        // Each delete asked is sent, also one that a later delete replaced in the request.
-        bool requested = false;
-        for (AskedPresetRequest &asked : askedPresetRequests) {
-            if (asked.kind != AskedPresetRequest::Kind::Delete || asked.served)
-                continue;
-            asked.served = true;
-            requested = requested || asked.preset == deletePresetRequest;
-            emit delPGGroup(asked.preset);
-        }
-        if (!requested)
-            emit delPGGroup(deletePresetRequest);
+        // The preset the user asked to delete, as its record holds it.
+        const bool recorded = presetRequestUnderWay
+                              && presetRequestUnderWay->kind == PresetRequestRecord::Kind::Delete;
+        emit delPGGroup(recorded ? presetRequestUnderWay->preset : deletePresetRequest);
         deletePresetRequest = 0;
         return true;
     }
@@ -305,20 +293,6 @@ bool BufDataProce::serveRequestFlags()
         return true;
     }
     return false;
-}
-
-int BufDataProce::serveAskedPresetRequests(AskedPresetRequest::Kind kind, int preset)
-{
-    int served = 0;
-    for (AskedPresetRequest &asked : askedPresetRequests) {
-        if (asked.kind != kind || asked.served)
-            continue;
-        asked.served = true;
-        if (preset != 0)
-            asked.preset = preset;
-        ++served;
-    }
-    return served;
 }
 
 bool BufDataProce::checkSystemRecords()

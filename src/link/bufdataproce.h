@@ -47,9 +47,6 @@ signals:
 
 private:
     bool serveRequestFlags();
-    // Marks the asked preset requests of that kind not yet served as served (a recall's preset
-    // then fixed to `preset`); returns how many there were.
-    int serveAskedPresetRequests(AskedPresetRequest::Kind kind, int preset);
     bool checkSystemRecords();
     bool checkInputChannel();
     bool checkOutputBands();

@@ -8,10 +8,10 @@ void ConnectionWork::addReadOut(int from, int to)
     add(Work(Kind::ReadOut), from, to);
 }
 
-void ConnectionWork::addRecall(int from, int to, const std::optional<AskedPresetRequest> &asked)
+void ConnectionWork::addRecall(int from, int to, bool ofRequest)
 {
     Work work(Kind::Recall);
-    work.asked = asked;
+    work.ofRequest = ofRequest;
     add(std::move(work), from, to);
 }
 
@@ -20,18 +20,18 @@ void ConnectionWork::addFactoryReset(int from, int to)
     add(Work(Kind::FactoryReset), from, to);
 }
 
-void ConnectionWork::addPresetStore(int from, int to, int preset, const std::optional<AskedPresetRequest> &asked)
+void ConnectionWork::addPresetStore(int from, int to, int preset, bool ofRequest)
 {
     Work work(Kind::PresetStore);
     work.preset = preset;
-    work.asked = asked;
+    work.ofRequest = ofRequest;
     add(std::move(work), from, to);
 }
 
-void ConnectionWork::addPresetDelete(int from, int to, const std::optional<AskedPresetRequest> &asked)
+void ConnectionWork::addPresetDelete(int from, int to, bool ofRequest)
 {
     Work work(Kind::PresetDelete);
-    work.asked = asked;
+    work.ofRequest = ofRequest;
     add(std::move(work), from, to);
 }
 
@@ -50,15 +50,19 @@ void ConnectionWork::beginDueWork()
     for (Work &work : works) {
         if (work.firstFrame > answeredFrames + 1)
             continue;
-        if (!writesModel(work)) {
-            // Its first frame is on its way: the processor may take some of it from now on.
-            work.asked.reset();
-            continue;
-        }
-        if (work.modelBefore)
+        if (!writesModel(work) || work.modelBefore)
             continue;
         work.modelBefore = ReadOutSnapshot::take();
         work.modelBeforeOrder = nextModelChangeOrder();
+    }
+}
+
+void ConnectionWork::headFrameWritten()
+{
+    writtenFrames = std::max(writtenFrames, answeredFrames + 1);
+    for (const Work &work : works) {
+        if (work.ofRequest && work.firstFrame <= writtenFrames && presetRequestUnderWay)
+            presetRequestUnderWay->sent = true;
     }
 }
 
@@ -75,14 +79,18 @@ void ConnectionWork::frameAnswered()
     // Finished: the processor holds the whole of it, and the model is the processor's.
     const auto finished = [this](const Work &work) { return work.lastFrame <= answeredFrames; };
     for (const Work &work : works) {
-        if (work.kind == Kind::ReadOut && finished(work))
+        if (!finished(work))
+            continue;
+        if (work.kind == Kind::ReadOut)
             readOutDone = true;
+        if (work.ofRequest)
+            presetRequestUnderWay.reset();
     }
     works.erase(std::remove_if(works.begin(), works.end(), finished), works.end());
     beginDueWork();
 }
 
-ConnectionWork::Undone ConnectionWork::undo(const QVector<AskedPresetRequest> &unqueued)
+ConnectionWork::Undone ConnectionWork::undo()
 {
     Undone undone;
     struct Change {
@@ -90,7 +98,6 @@ ConnectionWork::Undone ConnectionWork::undo(const QVector<AskedPresetRequest> &u
         std::function<void()> putBack;
     };
     std::vector<Change> changes;
-    QVector<AskedPresetRequest> unsent;
 
     for (const Work &work : works) {
         if (work.modelBefore) {
@@ -98,34 +105,29 @@ ConnectionWork::Undone ConnectionWork::undo(const QVector<AskedPresetRequest> &u
             changes.push_back({ work.modelBeforeOrder, [&before] { before.restore(); } });
             undone.modelPutBack = true;
         }
-        if (work.asked) {
-            unsent.append(*work.asked);
-        } else if (work.kind == Kind::PresetStore && undone.unfinishedPresetStore == 0) {
+        // Its first frame went out: the processor holds part of the preset.
+        if (work.kind == Kind::PresetStore && work.firstFrame <= writtenFrames && undone.unfinishedPresetStore == 0)
             undone.unfinishedPresetStore = work.preset;
-        }
     }
-    unsent += unqueued;
-    std::sort(unsent.begin(), unsent.end(),
-              [](const AskedPresetRequest &a, const AskedPresetRequest &b) { return a.order < b.order; });
-    for (const AskedPresetRequest &asked : qAsConst(unsent)) {
-        changes.push_back({ asked.order, [&asked] { putBackAskedPresetRequest(asked); } });
-        switch (asked.kind) {
-        case AskedPresetRequest::Kind::Recall:
+    // A recall that has not finished leaves channels of two scenes; a store or delete whose first
+    // frame never went out reached nothing of the processor.
+    const std::optional<PresetRequestRecord> request = presetRequestUnderWay;
+    const bool recall = request && request->kind == PresetRequestRecord::Kind::Recall;
+    if (request && (recall || !request->sent)) {
+        changes.push_back({ request->order, [&request] { putBackPresetRequest(*request); } });
+        if (recall)
             undone.modelPutBack = true;
-            break;
-        case AskedPresetRequest::Kind::Store:
-            undone.unsentPresetStores.append(asked.preset);
-            break;
-        case AskedPresetRequest::Kind::Delete:
-            undone.unsentPresetDeletes.append(asked.preset);
-            break;
-        }
+        else if (request->kind == PresetRequestRecord::Kind::Store)
+            undone.unsentPresetStores.append(request->preset);
+        else
+            undone.unsentPresetDeletes.append(request->preset);
     }
     // The latest first: the change made first puts back the model from before all of them.
     std::sort(changes.begin(), changes.end(),
               [](const Change &a, const Change &b) { return a.order > b.order; });
     for (const Change &change : changes)
         change.putBack();
+    presetRequestUnderWay.reset();
     works.clear();
     return undone;
 }

@@ -26,30 +26,36 @@ public:
         bool modelPutBack = false;      // a read-out or recall was cut off, or a recall never ran
         int unfinishedPresetStore = 0;  // the device preset (1..6) whose store was cut off, or 0
         // The device presets whose store or delete was asked and never sent, in the order asked:
-        // the processor's preset is as it was, and so is the model's.
+        // the processor's preset is as it was, and so is the model's. One preset request is under
+        // way at a time, so there is at most one of them.
         QVector<int> unsentPresetStores;
         QVector<int> unsentPresetDeletes;
     };
 
     // The frames queued at places [from, to) of frameQueue, counted from its head, are the work.
     void addReadOut(int from, int to);
-    // `asked`: the request as the preset dialog asked it, with what it changed then.
-    void addRecall(int from, int to, const std::optional<AskedPresetRequest> &asked);
+    // `ofRequest`: the frames are those of presetRequestUnderWay, which is sent once the first of
+    // them has been written and ends once the last has been answered. Without it the request was
+    // raised by its flags alone, with no record, and only the work is known.
+    void addRecall(int from, int to, bool ofRequest);
     // The reset's own frame is the first, the read-out after it the rest.
     void addFactoryReset(int from, int to);
-    void addPresetStore(int from, int to, int preset, const std::optional<AskedPresetRequest> &asked);
-    void addPresetDelete(int from, int to, const std::optional<AskedPresetRequest> &asked);
+    void addPresetStore(int from, int to, int preset, bool ofRequest);
+    void addPresetDelete(int from, int to, bool ofRequest);
 
+    // Every report of the head frame has been written to the processor.
+    void headFrameWritten();
     // The head frame has been answered and has left the queue.
     void frameAnswered();
     // A full read-out of this connection has ended: the model holds the processor's scene and the
     // names of its presets.
     bool readOutEnded() const { return readOutDone; }
 
-    // The connection has ended: what was under way is undone, together with the preset requests
-    // asked and never queued (`unqueued`), the latest change first, so that each puts back the
-    // model from before it. Afterwards no work is left.
-    Undone undo(const QVector<AskedPresetRequest> &unqueued);
+    // The connection has ended: what was under way is undone, together with the preset request
+    // under way when it never reached the processor (a recall: when it had not finished), the
+    // latest change first, so that each puts back the model from before it. Afterwards no work is
+    // left.
+    Undone undo();
 
 private:
     enum class Kind { ReadOut, Recall, FactoryReset, PresetStore, PresetDelete };
@@ -59,9 +65,7 @@ private:
         qint64 firstFrame = 0;      // frame numbers in this connection, from 1
         qint64 lastFrame = 0;
         int preset = 0;
-        // As the preset dialog asked for it. A store or delete keeps it until its first frame may
-        // have reached the processor; a recall until it has finished.
-        std::optional<AskedPresetRequest> asked;
+        bool ofRequest = false;
         // The model as the work began, until its last frame has been answered.
         std::optional<ReadOutSnapshot> modelBefore;
         qint64 modelBeforeOrder = 0;
@@ -77,5 +81,6 @@ private:
 
     std::vector<Work> works;
     qint64 answeredFrames = 0;
+    qint64 writtenFrames = 0;
     bool readOutDone = false;
 };

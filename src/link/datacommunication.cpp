@@ -72,6 +72,12 @@ bool isIdentificationRequest(const QByteArray &frame)
            && header.channel == SystemIdentification;
 }
 
+// The preset request under way is of that kind (commLock).
+bool isPresetRequestUnderWay(PresetRequestRecord::Kind kind)
+{
+    return presetRequestUnderWay && presetRequestUnderWay->kind == kind;
+}
+
 bool isUserPresetGroup(int group)
 {
     return group >= 1 && group <= userPresetCount;
@@ -163,12 +169,11 @@ void DataCommunication::StopCommunication()
 void DataCommunication::undoUnfinishedWork()
 {
     connectionReadOutEnded = false;
-    // The preset requests asked and not yet queued go back with the queued work, each in the
-    // order of its change: one asked before a job began is older than that job's copy.
-    const QVector<AskedPresetRequest> unqueued = std::exchange(askedPresetRequests, {});
     const bool recallAsked = recallDevicePresetRequest;
+    // The preset request under way goes back with the queued work, each in the order of its
+    // change: one asked before a job began is older than that job's copy.
+    const ConnectionWork::Undone undone = work.undo();
     lowerRequestFlags();
-    const ConnectionWork::Undone undone = work.undo(unqueued);
     readOutUndone = undone.modelPutBack || recallAsked;
     unfinishedPresetStore = undone.unfinishedPresetStore;
     unsentPresetStores = undone.unsentPresetStores;
@@ -259,6 +264,11 @@ bool DataCommunication::WriteRequestFrame()
             return false;
         }
     }
+    // Only now has the frame reached the processor: a request whose first write failed was never
+    // sent.
+    WorkerPass pass(stopped);
+    if (pass.live())
+        work.headFrameWritten();
     return true;
 }
 
@@ -638,8 +648,28 @@ bool DataCommunication::consumePresetEdited()
     presetEdited = 0;
     workingSystem.currentPreset = 0;
     writeFixedName(workingImage.name, customNameField, QString::fromLatin1(customPresetName));
-    sendNameRequest = 1;
+    queueSceneRename();
     return true;
+}
+
+void DataCommunication::queueSceneRename()
+{
+    SendWriteRequest(ClassSystem, SystemSceneName, 0, workingGroup, false, 0);
+    if (systemMirror.currentPreset == workingSystem.currentPreset)
+        return;
+    // The processor takes the current-preset record one byte per write; the rest of the record
+    // is left to the change detection.
+    systemMirror.currentPreset = workingSystem.currentPreset;
+    SendWriteRequest(ClassSystem, SystemCurrentPreset, 0, workingGroup, false, 0);
+}
+
+void DataCommunication::queueRecordWrite(int dataClass, int channel, int record)
+{
+    // The scene's new name and number go out before the edit that makes them true: a cut between
+    // the two leaves at worst an unedited scene named "Custom", never an edited one under the
+    // name of the preset it no longer is.
+    consumePresetEdited();
+    SendWriteRequest(dataClass, channel, record, workingGroup, false, 0);
 }
 
 // --- Commands (GUI thread) --------------------------------------------------------------------
@@ -705,8 +735,8 @@ void DataCommunication::SendOutDataID(int nChannelID, int nDataID)
     bool renamed;
     {
         QMutexLocker lock(&commLock);
-        SendWriteRequest(ClassOutputChannel, nChannelID, nDataID, workingGroup, false, 0);
-        renamed = consumePresetEdited();
+        renamed = presetEdited != 0;
+        queueRecordWrite(ClassOutputChannel, nChannelID, nDataID);
     }
     if (renamed)
         emit updateEffName();
@@ -719,8 +749,8 @@ void DataCommunication::SendMusicDataID(int nChannelID, int nDataID)
     bool renamed;
     {
         QMutexLocker lock(&commLock);
-        SendWriteRequest(ClassInputChannel, nChannelID, nDataID, workingGroup, false, 0);
-        renamed = consumePresetEdited();
+        renamed = presetEdited != 0;
+        queueRecordWrite(ClassInputChannel, nChannelID, nDataID);
     }
     if (renamed)
         emit updateEffName();
@@ -777,16 +807,15 @@ void DataCommunication::DownMCUPreset()
         return;
     {
         QMutexLocker lock(&commLock);
-        // The preset the store was asked for, also when a recall has been asked since.
-        const std::optional<AskedPresetRequest> asked = takeServedPresetRequest(AskedPresetRequest::Kind::Store);
-        const int group = asked ? asked->preset : selectedDevicePreset;
+        const bool ofRequest = isPresetRequestUnderWay(PresetRequestRecord::Kind::Store);
+        const int group = ofRequest ? presetRequestUnderWay->preset : selectedDevicePreset;
         requestCount = 0;
         const int from = frameQueue.size();
         SendWriteRequest(ClassSystem, SystemSceneName, 0, group, false, nextProgress());
         SendWriteRequest(ClassSystem, SystemSceneName, 0, workingGroup, false, nextProgress());
         for (int channel = 0; channel < outputChannelCount; ++channel)
             SendWriteRequest(ClassOutputChannel, channel, 0, group, true, nextProgress());
-        work.addPresetStore(from, frameQueue.size(), group, asked);
+        work.addPresetStore(from, frameQueue.size(), group, ofRequest);
     }
     emit showProcessBar();
     emit updateEffName();
@@ -798,10 +827,8 @@ void DataCommunication::UpMCUPreset()
         return;
     {
         QMutexLocker lock(&commLock);
-        // The preset of the recall that the change detection served: one clicked since is a
-        // recall of its own, which follows.
-        const std::optional<AskedPresetRequest> asked = takeServedPresetRequest(AskedPresetRequest::Kind::Recall);
-        const int group = asked ? asked->preset : selectedDevicePreset;
+        const bool ofRequest = isPresetRequestUnderWay(PresetRequestRecord::Kind::Recall);
+        const int group = ofRequest ? presetRequestUnderWay->preset : selectedDevicePreset;
         requestCount = 0;
         const int from = frameQueue.size();
         if (group != 0)
@@ -811,7 +838,7 @@ void DataCommunication::UpMCUPreset()
             SendReadRequest(ClassOutputChannel, channel, 0, group, nextProgress());
         // Cut off, the recall leaves the model as it was before, as a cut read-out does: channels
         // of two scenes would otherwise pass for one, on the screen and in a scene file.
-        work.addRecall(from, frameQueue.size(), asked);
+        work.addRecall(from, frameQueue.size(), ofRequest);
         if (group != 0) {
             SendWriteRequest(ClassSystem, SystemSceneName, 0, workingGroup, false, nextProgress());
             queueUnmute();
@@ -828,14 +855,18 @@ void DataCommunication::DelPGGroupID(int mPGID)
     bool renamed = false;
     {
         QMutexLocker lock(&commLock);
+        const bool ofRequest = isPresetRequestUnderWay(PresetRequestRecord::Kind::Delete)
+                               && presetRequestUnderWay->preset == mPGID;
         const int from = frameQueue.size();
         SendWriteRequest(ClassSystem, SystemSceneName, 0, mPGID, false, 0);
-        work.addPresetDelete(from, frameQueue.size(),
-                             takeServedPresetRequest(AskedPresetRequest::Kind::Delete, mPGID));
         if (mPGID == workingSystem.currentPreset) {
+            // What the queuing changes is the request's too, and goes back with it.
+            if (ofRequest)
+                presetRequestUnderWay->sceneBeforeRename = sceneIdentity();
             presetEdited = 1;
             renamed = consumePresetEdited();
         }
+        work.addPresetDelete(from, frameQueue.size(), ofRequest);
     }
     if (renamed)
         emit updateEffName();

@@ -58,8 +58,8 @@ public:
     // Queues the full read-out: the system records, the seven scene names and the sixteen output
     // channels, 29 requests with progress 1..29.
     void ReadAllDeviceData();
-    // After a record write: when the write changed a stored device preset, the working scene
-    // becomes "Custom" (current preset 0) and its name is to be sent.
+    // When an edit has changed a stored device preset, the working scene becomes "Custom"
+    // (current preset 0), and its name and number are queued.
     void CheckPresetEdited();
 
     // Builds a write request into frameQueue: class, channel or system ID, record, group
@@ -135,7 +135,13 @@ private:
     void queueReadOut();
     // The head request has been answered: it leaves the queue, and the work it ends is over.
     void takeAnsweredFrame();
+    // When an edit has changed a stored preset, the scene becomes "Custom" with no current preset
+    // and both are queued at once; true when it did.
     bool consumePresetEdited();
+    // Queues the working scene's name and, when it has changed, its current-preset record.
+    void queueSceneRename();
+    // Queues a record write of the working scene, behind the rename it causes.
+    void queueRecordWrite(int dataClass, int channel, int record);
     void queueUnmute();
     int nextProgress() { return ++requestCount; }
 

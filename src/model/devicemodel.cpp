@@ -27,7 +27,7 @@ quint8 factoryResetRequest;
 int deletePresetRequest;
 quint8 sendNameRequest;
 quint8 presetEdited;
-QVector<AskedPresetRequest> askedPresetRequests;
+std::optional<PresetRequestRecord> presetRequestUnderWay;
 namespace {
 qint64 modelChangeOrder = 0;
 } // namespace
@@ -301,45 +301,44 @@ qint64 nextModelChangeOrder()
     return ++modelChangeOrder;
 }
 
-void putBackAskedPresetRequest(const AskedPresetRequest &request)
+void beginPresetRequest(PresetRequestRecord::Kind kind, int preset)
+{
+    PresetRequestRecord request;
+    request.kind = kind;
+    request.preset = preset;
+    request.sceneBefore = sceneIdentity();
+    if (preset >= 1 && preset <= userPresetCount)
+        request.presetBefore = userPresets[preset - 1];
+    request.order = nextModelChangeOrder();
+    presetRequestUnderWay = request;
+}
+
+void putBackPresetRequest(const PresetRequestRecord &request)
 {
     PresetImage *preset = request.preset >= 1 && request.preset <= userPresetCount
                               ? &userPresets[request.preset - 1] : nullptr;
     switch (request.kind) {
-    case AskedPresetRequest::Kind::Recall:
+    case PresetRequestRecord::Kind::Recall:
         restoreSceneIdentity(request.sceneBefore);
         break;
-    case AskedPresetRequest::Kind::Store:
+    case PresetRequestRecord::Kind::Store:
         restoreSceneIdentity(request.sceneBefore);
         if (preset)
             *preset = request.presetBefore;
         break;
-    case AskedPresetRequest::Kind::Delete:
+    case PresetRequestRecord::Kind::Delete:
+        // Only a delete whose queuing renamed the scene has a scene name to give back.
+        if (request.sceneBeforeRename)
+            restoreSceneIdentity(*request.sceneBeforeRename);
         if (preset)
             std::memcpy(preset->name, request.presetBefore.name, sceneNameSize);
-        // The delete of the current preset made the scene "Custom" as its frame was queued.
-        if (request.sceneBefore.currentPreset == request.preset)
-            restoreSceneIdentity(request.sceneBefore);
         break;
     }
 }
 
-std::optional<AskedPresetRequest> takeServedPresetRequest(AskedPresetRequest::Kind kind, int preset)
-{
-    for (int i = 0; i < askedPresetRequests.size(); ++i) {
-        const AskedPresetRequest &asked = askedPresetRequests.at(i);
-        if (asked.kind == kind && asked.served && (preset == 0 || asked.preset == preset))
-            return askedPresetRequests.takeAt(i);
-    }
-    return std::nullopt;
-}
-
 void lowerRequestFlags()
 {
-    // The oldest last: it holds the model from before all of them.
-    for (auto it = askedPresetRequests.crbegin(); it != askedPresetRequests.crend(); ++it)
-        putBackAskedPresetRequest(*it);
-    askedPresetRequests.clear();
+    presetRequestUnderWay.reset();
     presetRequest = 0;
     sendSceneRequest = 0;
     sendWholeDeviceRequest = 0;

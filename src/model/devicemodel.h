@@ -54,24 +54,26 @@ struct SceneIdentity {
     quint8 name[sceneNameSize];
     quint8 currentPreset;
 };
-// A device preset recall, store or delete as the preset dialog asked for it, with what the asking
-// changed in the model at once: a recall and a store the scene's name and number, a store the
-// preset's record too, a delete the preset's name (and, of the current preset, the scene's name
-// and number, which its queuing turns into "Custom"). Kept, oldest first, until the request's frames
-// are queued, which then hold it; a request that is never sent puts them back.
-struct AskedPresetRequest {
+// The one device preset recall, store or delete under way, from the user's click to its end (its
+// last frame answered, or the connection's end). It is what serving, queuing and the end of a
+// connection read: the preset it is of, fixed at the click, whether its first frame has been
+// written to the processor, and what it changed in the model, which a request that never reached
+// the processor puts back. While one is under way the preset dialog asks for no other, so no
+// request changes what another recalls, stores or deletes.
+struct PresetRequestRecord {
     enum class Kind { Recall, Store, Delete };
     Kind kind = Kind::Recall;
-    // The device preset 1..6. A recall's is the one last asked before the change detection served
-    // it: a recall asked while another is waiting takes that one's place and keeps what it found.
-    int preset = 0;
-    // The change detection has served it; its frames are on their way to the queue.
-    bool served = false;
-    SceneIdentity sceneBefore {};
+    int preset = 0;                 // 1..6
+    // The worker has written its first frame: from then on the processor may hold some of it.
+    bool sent = false;
+    SceneIdentity sceneBefore {};   // as the click found it
     PresetImage presetBefore {};    // a store: the preset's record; a delete: its name
-    qint64 order = 0;               // nextModelChangeOrder() as it was asked
+    // A delete of the current preset: the scene as its queuing found it, before turning it into
+    // "Custom".
+    std::optional<SceneIdentity> sceneBeforeRename;
+    qint64 order = 0;               // nextModelChangeOrder() at the click
 };
-extern QVector<AskedPresetRequest> askedPresetRequests;
+extern std::optional<PresetRequestRecord> presetRequestUnderWay;
 // Numbers the changes that the end of a connection may put back, in the order they were made, so
 // that they are put back latest first. The caller holds commLock.
 qint64 nextModelChangeOrder();
@@ -176,15 +178,14 @@ void setLockMarkers(bool on);
 // The caller holds commLock.
 SceneIdentity sceneIdentity();
 void restoreSceneIdentity(const SceneIdentity &identity);
-// Every request of a connection lowered, none left for the next one; the preset requests that were
-// asked and never queued put back what they changed, latest first. The caller holds commLock.
+// Every request of a connection lowered, none left for the next one. The caller holds commLock.
 void lowerRequestFlags();
-// What an asked preset request changed, put back. The caller holds commLock.
-void putBackAskedPresetRequest(const AskedPresetRequest &request);
-// The oldest asked request of that kind that the change detection has served (and, for a delete,
-// of that preset), taken from askedPresetRequests; none when there is none. The caller holds
+// Starts the record of a preset request as the user asks for it, before the model is changed for
+// it. The caller holds commLock.
+void beginPresetRequest(PresetRequestRecord::Kind kind, int preset);
+// What a preset request changed in the model, put back, the latest change first. The caller holds
 // commLock.
-std::optional<AskedPresetRequest> takeServedPresetRequest(AskedPresetRequest::Kind kind, int preset = 0);
+void putBackPresetRequest(const PresetRequestRecord &request);
 
 constexpr quint8 lockMarkerLocked = 0x21;
 constexpr quint8 lockMarkerUnlocked = 0x20;

@@ -1,5 +1,6 @@
 #include "simulator/simulatedhidbackend.h"
 
+#include "link/deviceframe.h"
 #include "link/hidrawnode.h"
 #include "link/linkclock.h"
 #include "link/transportstate.h"
@@ -28,6 +29,7 @@ struct SimulatedHidBackend::Device {
     qint64 restartUs = 2000000;
     std::optional<HidDeviceId> loaderId;
     std::function<bool(const LoggedRequest &)> unplugWhen;
+    std::function<bool(const LoggedRequest &)> unplugOnWrite;
     int unplugInRequestAt = 0;
 };
 
@@ -153,6 +155,12 @@ void SimulatedHidBackend::unplugOnRequest(const QString &path,
     deviceFor(path).unplugWhen = std::move(when);
 }
 
+void SimulatedHidBackend::unplugOnWriteOf(const QString &path, std::function<bool(const LoggedRequest &)> when)
+{
+    QMutexLocker locker(&lock);
+    deviceFor(path).unplugOnWrite = std::move(when);
+}
+
 void SimulatedHidBackend::unplugInRequest(const QString &path, int reports)
 {
     QMutexLocker locker(&lock);
@@ -205,6 +213,22 @@ void SimulatedHidBackend::leaveBus(Device &device)
     if (device.processor)
         device.processor->loseUnfinishedRequest();
     changed.wakeAll();
+}
+
+bool SimulatedHidBackend::beginsPickedRequest(const Device &device, const quint8 *report)
+{
+    // Report ID, three sync bytes and the start byte, then the header's fields.
+    const quint8 *frame = report + 1;
+    if (!device.unplugOnWrite || frame[0] != syncByte || frame[1] != syncByte || frame[2] != syncByte
+        || frame[3] != frameStartByte)
+        return false;
+    LoggedRequest request;
+    request.direction = frame[4];
+    request.group = frame[6];
+    request.dataClass = frame[7];
+    request.channel = frame[8];
+    request.record = frame[9];
+    return device.unplugOnWrite(request);
 }
 
 bool SimulatedHidBackend::unplugsNow(Device &device, int loggedBefore)
@@ -355,6 +379,14 @@ bool SimulatedHidBackend::write(HidHandle number, const quint8 *report)
     }
     if (device.stalledWrites > 0 && !stallWrite(locker, *handle))
         return false;
+    if (beginsPickedRequest(device, report)) {
+        device.unplugOnWrite = nullptr;
+        leaveBus(device);
+        const QString path = device.path;
+        locker.unlock();
+        emit deviceRemoved(path);
+        return false;
+    }
     ++device.writes;
     if (!device.processor)
         return true;

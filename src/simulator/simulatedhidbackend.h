@@ -44,6 +44,10 @@ public:
     // `when` picks (asked in the thread that writes): that request has been taken, but it is not
     // answered. Once only.
     void unplugOnRequest(const QString &path, std::function<bool(const LoggedRequest &)> when);
+    // The device leaves the bus, as unplug does, as the first report of a request that `when`
+    // picks is written (asked in the thread that writes, with the header alone, no payload): the
+    // write fails and the processor takes nothing of it. Once only.
+    void unplugOnWriteOf(const QString &path, std::function<bool(const LoggedRequest &)> when);
     // The device leaves the bus, as unplug does, in the middle of the next request that spans
     // more than `reports` reports, once its processor has taken `reports` of them. Once only.
     void unplugInRequest(const QString &path, int reports);
@@ -89,6 +93,8 @@ private:
     // The device leaves the bus, and its processor loses the request it was receiving; the
     // caller sends the removal notice.
     void leaveBus(Device &device);
+    // A report is about to be written: whether it begins the request that unplugOnWriteOf picks.
+    static bool beginsPickedRequest(const Device &device, const quint8 *report);
     // A write has just been taken: whether the device is to leave the bus now, as asked.
     bool unplugsNow(Device &device, int loggedBefore);
     // The device leaves the bus for its restart; the caller sends the removal notice.

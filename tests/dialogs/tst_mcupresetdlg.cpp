@@ -206,7 +206,7 @@ void TestMCUPresetDlg::init()
     // tells whether one runs.
     connectionReadOutEnded = true;
     QMutexLocker locker(&commLock);
-    askedPresetRequests.clear();
+    presetRequestUnderWay.reset();
     presetRequest = 0;
     storeDevicePresetRequest = 0;
     recallDevicePresetRequest = 0;
@@ -781,6 +781,11 @@ void TestMCUPresetDlg::deleteActsOnlyOnTheButtonUnderThePress()
     QVERIFY(presetButton(dialog, 3)->hasFocus());
     QVERIFY(recorder.texts().isEmpty());
     QCOMPARE(recallDevicePresetRequest, quint8(1));
+    {
+        // The recall has run to its end: a preset may be asked for again.
+        QMutexLocker locker(&commLock);
+        presetRequestUnderWay.reset();
+    }
 
     // A right press on the background asks nothing.
     rightPress(dialog, QPoint(5, 5));

@@ -312,7 +312,8 @@ void TestChangeDetection::editedPresetTurnsCustom_data()
     QTest::newRow("gain edit of preset 4") << 4 << 31 << false;
 }
 
-// The record first, then the name "Custom", then (when a preset was current) record 52 with 0.
+// The name "Custom" first, then (when a preset was current) record 52 with 0, then the record: the
+// processor never holds the edit under the preset's name and number.
 void TestChangeDetection::editedPresetTurnsCustom()
 {
     QFETCH(int, preset);
@@ -342,17 +343,19 @@ void TestChangeDetection::editedPresetTurnsCustom()
     QVERIFY(link.runUntilIdle());
 
     const QVector<SimulatedProcessor::LoggedRequest> log = editsReceived(*link.processor);
-    QCOMPARE(indexOf(log, ClassOutputChannel, 2, record), 0);
+    const int edit = indexOf(log, ClassOutputChannel, 2, record);
     const int name = indexOf(log, ClassSystem, SystemSceneName, 0);
     const int current = indexOf(log, ClassSystem, SystemCurrentPreset, 0);
     QCOMPARE(renamed.count(), custom ? 1 : 0);
     if (!custom) {
+        QCOMPARE(edit, 0);
         QCOMPARE(log.size(), 1);
         return;
     }
-    QCOMPARE(name, 1);
+    QCOMPARE(name, 0);
     QCOMPARE(log[name].payload.left(7), QByteArray("Custom\0", 7));
-    QCOMPARE(current, preset != 0 ? 2 : -1);
+    QCOMPARE(current, preset != 0 ? 1 : -1);
+    QCOMPARE(edit, preset != 0 ? 2 : 1);
     if (current >= 0)
         QCOMPARE(int(log[current].payload.at(0)), 0);
     QCOMPARE(log.size(), preset != 0 ? 3 : 2);

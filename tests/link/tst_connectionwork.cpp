@@ -109,18 +109,12 @@ void compareScenes(const Scene &actual, const Scene &expected)
     QVERIFY2(actual.mirrorOutputs == expected.mirrorOutputs, "the mirrored channels");
 }
 
-// The preset dialog's part of a recall, as the change detection has served it: it notes the scene's
+// The preset dialog's part of a recall: it begins the request's record with the scene's
 // name and number, then writes the preset's into the working scene.
 void askForRecall(int preset)
 {
     QMutexLocker lock(&commLock);
-    AskedPresetRequest asked;
-    asked.kind = AskedPresetRequest::Kind::Recall;
-    asked.preset = preset;
-    asked.served = true;
-    asked.sceneBefore = sceneIdentity();
-    asked.order = nextModelChangeOrder();
-    askedPresetRequests.append(asked);
+    beginPresetRequest(PresetRequestRecord::Kind::Recall, preset);
     std::memcpy(workingImage.name, userPresets[preset - 1].name, sceneNameSize);
     workingSystem.currentPreset = quint8(preset);
     selectedDevicePreset = preset;
@@ -317,25 +311,21 @@ void TestConnectionWork::cutAtTheEdgesOfAJob()
 
 void TestConnectionWork::eachJobPutsBackWhatWasBeforeIt_data()
 {
-    QTest::addColumn<Job>("second");
     QTest::addColumn<bool>("queuedDuringTheFirst");
     QTest::addColumn<bool>("cutInTheSecond");
 
-    QTest::newRow("two recalls, the first cut") << Job::Recall << false << false;
-    QTest::newRow("two recalls, the second cut") << Job::Recall << false << true;
-    QTest::newRow("a recall queued during a recall, the first cut") << Job::Recall << true << false;
-    QTest::newRow("a recall queued during a recall, the second cut") << Job::Recall << true << true;
-    QTest::newRow("a recall and a reset, the reset cut") << Job::FactoryReset << false << true;
-    QTest::newRow("a reset queued during a recall, the reset cut") << Job::FactoryReset << true << true;
+    QTest::newRow("a recall and a reset, the recall cut") << false << false;
+    QTest::newRow("a recall and a reset, the reset cut") << false << true;
+    QTest::newRow("a reset queued during a recall, the recall cut") << true << false;
+    QTest::newRow("a reset queued during a recall, the reset cut") << true << true;
 }
 
-// A recall of preset 1 is followed by a second job: a recall of preset 2, or a factory reset, queued
-// with the first or while it runs. Cut in the first, the model is the one from before it; cut in
-// the second (before the reset has been answered), it is preset 1, with its name and number, as
-// the first left it.
+// A recall of preset 1 is followed by a factory reset, queued with the first or while it runs (a
+// second preset request waits for the first to end). Cut in the recall, the model is the one from
+// before it; cut in the reset (before it has been answered), it is preset 1, with its name and
+// number, as the recall left it.
 void TestConnectionWork::eachJobPutsBackWhatWasBeforeIt()
 {
-    QFETCH(Job, second);
     QFETCH(bool, queuedDuringTheFirst);
     QFETCH(bool, cutInTheSecond);
 
@@ -364,17 +354,10 @@ void TestConnectionWork::eachJobPutsBackWhatWasBeforeIt()
                                 10000));
         QCoreApplication::sendPostedEvents();
     }
-    if (second == Job::Recall) {
-        askForRecall(2);
-        worker.UpMCUPreset();
-    } else {
-        worker.SendSYSID(SystemFactoryReset);
-    }
-    link.backend.unplugOnRequest(path, [cutInTheSecond, second](const LoggedRequest &request) {
+    worker.SendSYSID(SystemFactoryReset);
+    link.backend.unplugOnRequest(path, [cutInTheSecond](const LoggedRequest &request) {
         if (!cutInTheSecond)
             return isRecallRead(request, 1, 10);
-        if (second == Job::Recall)
-            return isRecallRead(request, 2, 4);
         return request.dataClass == ClassSystem && request.channel == SystemFactoryReset;
     });
     QVERIFY(runToTheCut(link));
@@ -383,8 +366,8 @@ void TestConnectionWork::eachJobPutsBackWhatWasBeforeIt()
     compareScenes(modelScene(), cutInTheSecond ? afterFirst : before);
 }
 
-// Requests raised and not yet served when the connection ends are lowered with it, and the
-// recalls among them give back the scene's name and number from before the first of them.
+// Requests raised and not yet served when the connection ends are lowered with it, and the recall
+// among them gives back the scene's name and number from before it.
 void TestConnectionWork::stopLowersEveryRequest()
 {
     SimulatedConnection link;
@@ -393,7 +376,6 @@ void TestConnectionWork::stopLowersEveryRequest()
     QVERIFY(holdBetweenTransactions(link));
     const Scene before = modelScene();
     askForRecall(1);
-    askForRecall(2);
     {
         QMutexLocker lock(&commLock);
         presetRequest = 1;
@@ -425,7 +407,7 @@ void TestConnectionWork::stopLowersEveryRequest()
     QCOMPARE(deletePresetRequest, 0);
     QCOMPARE(int(sendNameRequest), 0);
     QCOMPARE(int(presetEdited), 0);
-    QVERIFY(askedPresetRequests.isEmpty());
+    QVERIFY(!presetRequestUnderWay);
 }
 
 QTEST_GUILESS_MAIN(TestConnectionWork)

@@ -309,8 +309,10 @@ void TestDeviceCommands::recordWriteOfAnEditedPreset_data()
     QTest::newRow("nothing edited") << false;
 }
 
-// A record write of an edited preset turns the scene into "Custom"; the name field's last two
-// bytes are not part of the name and keep their values.
+// A record write of an edited preset turns the scene into "Custom" with no current preset, and
+// queues the name and the number ahead of the record, so that the processor never holds the edit
+// under the preset's name; the name field's last two bytes are not part of the name and keep
+// their values.
 void TestDeviceCommands::recordWriteOfAnEditedPreset()
 {
     QFETCH(bool, edited);
@@ -318,6 +320,7 @@ void TestDeviceCommands::recordWriteOfAnEditedPreset()
         QMutexLocker lock(&commLock);
         std::memcpy(workingImage.name, "Preset two\0\0\0\0\x55\x66", sceneNameSize);
         workingSystem.currentPreset = 2;
+        systemMirror.currentPreset = 2;
         presetEdited = edited;
     }
     DataCommunication worker;
@@ -326,10 +329,14 @@ void TestDeviceCommands::recordWriteOfAnEditedPreset()
 
     QCOMPARE(renamed.count(), edited ? 1 : 0);
     QCOMPARE(workingName(), edited ? QStringLiteral("Custom") : QStringLiteral("Preset two"));
+    const QStringList rename{ W(9, 0, 0, 0, 16), W(9, 52, 0, 0, 8) };
+    QCOMPARE(queuedRequests(), (edited ? rename : QStringList()) + QStringList{ W(4, 3, 5, 0, 8) });
     QMutexLocker lock(&commLock);
     QCOMPARE(int(presetEdited), 0);
     QCOMPARE(int(workingSystem.currentPreset), edited ? 0 : 2);
-    QCOMPARE(int(sendNameRequest), edited ? 1 : 0);
+    if (edited)
+        QCOMPARE(int(systemMirror.currentPreset), 0);
+    QCOMPARE(int(sendNameRequest), 0);
     QCOMPARE(int(workingImage.name[14]), 0x55);
     QCOMPARE(int(workingImage.name[15]), 0x66);
 }
@@ -350,17 +357,20 @@ void TestDeviceCommands::deletingAPreset()
         QMutexLocker lock(&commLock);
         std::memcpy(workingImage.name, "Preset two", 11);
         workingSystem.currentPreset = 2;
+        systemMirror.currentPreset = 2;
     }
     DataCommunication worker;
     QSignalSpy renamed(&worker, &DataCommunication::updateEffName);
     worker.DelPGGroupID(deleted);
 
-    QCOMPARE(queuedRequests(), QStringList() << W(9, 0, 0, deleted, 16));
+    // The scene's new name and number follow the delete at once.
+    const QStringList rename{ W(9, 0, 0, 0, 16), W(9, 52, 0, 0, 8) };
+    QCOMPARE(queuedRequests(), QStringList{ W(9, 0, 0, deleted, 16) } + (custom ? rename : QStringList()));
     QCOMPARE(renamed.count(), custom ? 1 : 0);
     QCOMPARE(workingName(), custom ? QStringLiteral("Custom") : QStringLiteral("Preset two"));
     QMutexLocker lock(&commLock);
     QCOMPARE(int(workingSystem.currentPreset), custom ? 0 : 2);
-    QCOMPARE(int(sendNameRequest), custom ? 1 : 0);
+    QCOMPARE(int(sendNameRequest), 0);
 }
 
 // Signals of the change detection still on their way after the disconnect must not refill the

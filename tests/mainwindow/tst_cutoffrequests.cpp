@@ -1,14 +1,17 @@
 // What the user asks of a connection that then ends, through the main window against the
 // simulated processor: a job asked while the processor had stopped answering is never carried
-// out on the next connection, and a store or delete dropped so is told as not done and put back;
-// a recall cut off gives back the scene's name and number with its channels, also when a second
-// recall was clicked close behind it; a preset asked for before the connection's read-out has
+// out on the next connection, and a store or delete dropped so, or whose first write failed, is
+// told as not done and put back; a recall cut off gives back the scene's name and number with its
+// channels; a preset request asked while another is under way is refused as busy, and the one
+// under way is carried out as asked; an edit of a recalled preset renames the scene on the
+// processor before the edit reaches it; a preset asked for before the connection's read-out has
 // ended is answered as with no processor; and the end of a connection tells the window of no
 // read-out it has already shown.
 
 #include "dialogs/mcupreset_load_save_dlg.h"
 #include "dialogs/savedlg.h"
 #include "files/jsonpresetfile.h"
+#include "mainwindow/eq/outeqcontrols.h"
 #include "mainwindow/menus/optionsmenubtn.h"
 #include "mainwindow/menus/presetfilebtn.h"
 #include "mainwindow/connection/deviceconnection.h"
@@ -17,6 +20,7 @@
 #include "model/conversions.h"
 #include "model/devicemodel.h"
 #include "widgets/mypushbutton.h"
+#include "widgets/numspin.h"
 #include "widgets/theme.h"
 #include "../dialogs/dialogtesttools.h"
 #include "connectionrequests.h"
@@ -52,6 +56,8 @@ namespace {
 using Fault = SimulatedProcessor::AnswerFault;
 
 const QString processorPath = QStringLiteral("sim-1:1.0");
+const QString disconnectedText = QStringLiteral("USB连接已断开！");
+const QString busyText = QStringLiteral("预置场景正在处理中，请稍候！");
 
 enum class Job { FactoryReset, Recall, Store, Delete, SceneFile, DeviceFile, DeviceSave };
 
@@ -70,7 +76,27 @@ QByteArray processorState(const SimulatedProcessor &processor)
     return state;
 }
 
-bool requestRaised(Job job)
+// The preset each job is of when a test names none.
+int defaultPreset(Job job)
+{
+    switch (job) {
+    case Job::Recall:
+        return 1;
+    case Job::Store:
+        return 2;
+    case Job::Delete:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+QString deleteQuestion(int preset)
+{
+    return QStringLiteral("是否删除第%1组预置场景？").arg(preset);
+}
+
+bool requestRaised(Job job, int preset)
 {
     QMutexLocker locker(&commLock);
     switch (job) {
@@ -81,7 +107,7 @@ bool requestRaised(Job job)
     case Job::Store:
         return presetRequest && storeDevicePresetRequest;
     case Job::Delete:
-        return deletePresetRequest == 3;
+        return deletePresetRequest == preset;
     case Job::SceneFile:
         return presetRequest && sendSceneRequest;
     case Job::DeviceFile:
@@ -115,12 +141,6 @@ QByteArray workingOutputs()
     return QByteArray(reinterpret_cast<const char *>(workingImage.outputs), sizeof workingImage.outputs);
 }
 
-QByteArray mirroredOutputs()
-{
-    QMutexLocker locker(&commLock);
-    return QByteArray(reinterpret_cast<const char *>(deviceMirror.outputs), sizeof deviceMirror.outputs);
-}
-
 QByteArray outputsOf(const PresetImage &image)
 {
     return QByteArray(reinterpret_cast<const char *>(image.outputs), sizeof image.outputs);
@@ -130,6 +150,48 @@ bool isPresetRead(const LoggedRequest &request, int preset, int channel)
 {
     return request.direction == DirectionRead && request.dataClass == ClassOutputChannel
            && request.group == preset && request.record == 0 && request.channel == channel;
+}
+
+bool isNameWrite(const LoggedRequest &request, int group)
+{
+    return request.direction == DirectionWrite && request.dataClass == ClassSystem
+           && request.channel == SystemSceneName && request.group == group;
+}
+
+// From the `from`-th request of the log on.
+int nameWrites(const RequestLog &log, int group, int from = 0)
+{
+    int count = 0;
+    for (int i = from; i < log.size(); ++i)
+        count += isNameWrite(log[i], group) ? 1 : 0;
+    return count;
+}
+
+FrameHeader headerOf(const QByteArray &frame)
+{
+    FrameHeader header {};
+    if (frame.size() >= frameHeaderSize)
+        std::memcpy(&header, frame.constData(), frameHeaderSize);
+    return header;
+}
+
+// Whether a frame of frameQueue is one of these. The caller holds commLock.
+bool queueHolds(const std::function<bool(const FrameHeader &)> &wanted)
+{
+    return std::any_of(frameQueue.begin(), frameQueue.end(),
+                       [&wanted](const QByteArray &frame) { return wanted(headerOf(frame)); });
+}
+
+bool isPresetNameWriteHeader(const FrameHeader &header, int group)
+{
+    return header.direction == DirectionWrite && header.dataClass == ClassSystem
+           && header.channel == SystemSceneName && header.group == group;
+}
+
+bool isPresetReadHeader(const FrameHeader &header, int preset)
+{
+    return header.direction == DirectionRead && header.dataClass == ClassOutputChannel
+           && header.group == preset && header.record == 0;
 }
 
 int presetReads(const RequestLog &log, int preset)
@@ -172,14 +234,35 @@ private:
     std::function<void()> act;
 };
 
-// A poll that the change detection asked for earlier is queued just before a job's frames once
-// `served` holds, and the processor falls silent on it: the worker waits for its answer. Once
-// `frames` frames or more wait in the queue, `look` sees the queue and the model (commLock held)
-// and the wait runs out. From a timer, since a modal loop may run meanwhile.
+// The processor holds what a preset job of the test asks for: a recall's name written after its
+// channels, a store's last channel, a delete's cleared name.
+bool processorHasDone(const SimulatedProcessor &processor, Job job, int preset)
+{
+    const PresetImage scene = processor.scene();
+    const PresetImage target = processor.preset(preset);
+    switch (job) {
+    case Job::Recall:
+        return presetReads(processor.requestLog(), preset) == outputChannelCount
+               && stringFromFixedBytes(scene.name, sceneNameSize) == QStringLiteral("Bank %1").arg(preset);
+    case Job::Store:
+        return stringFromFixedBytes(target.name, sceneNameSize) == QStringLiteral("Stored")
+               && outputsOf(target) == outputsOf(scene);
+    case Job::Delete:
+        return stringFromFixedBytes(target.name, sceneNameSize).isEmpty();
+    default:
+        return false;
+    }
+}
+
+// A poll is queued just before a job's frames once `served` holds, and the processor falls silent
+// on it: the worker waits for its answer. Once `queued` (commLock held) finds the job's frames in
+// the queue, `look` sees the queue and the model (commLock held) and the wait runs out. The job's
+// frames, not a count of frames: a poll asked for before the job may be queued before them too.
+// From a timer, since a modal loop may run meanwhile.
 class SilentPollAhead {
 public:
     SilentPollAhead(GatedLinkClock &clock, SimulatedProcessor &processor, DeviceConnection &connection,
-                    std::function<bool()> served, int frames, std::function<void()> look)
+                    std::function<bool()> served, std::function<bool()> queued, std::function<void()> look)
         : poll(std::move(served), [&clock, &processor, &connection] {
               clock.holdWaits();
               processor.injectFault(Fault::Silent, 1000000);
@@ -187,9 +270,10 @@ public:
           })
     {
         releaser.setInterval(1);
-        QObject::connect(&releaser, &QTimer::timeout, [this, &clock, frames, look = std::move(look)] {
+        QObject::connect(&releaser, &QTimer::timeout, [this, &clock, queued = std::move(queued),
+                                                      look = std::move(look)] {
             QMutexLocker locker(&commLock);
-            if (!poll.done || frameQueue.size() < frames || clock.waitingThreads() == 0)
+            if (!poll.done || !queued() || clock.waitingThreads() == 0)
                 return;
             look();
             locker.unlock();
@@ -219,12 +303,15 @@ private slots:
     void askedThenCutIsNotCarriedOutNext_data();
     void askedThenCutIsNotCarriedOutNext();
     void cutRecallGivesBackTheSceneNameAndNumber();
-    void secondRecallCutGivesBackTheFirst();
     void recallQueuedBehindAnotherIsItsOwn();
     void deleteOfTheCurrentPresetQueuedBehindAnother();
-    void recallsMergedBeforeServedKeepTheLast();
-    void twoAskedBeforeServedAreBothSent_data();
-    void twoAskedBeforeServedAreBothSent();
+    void aFurtherPresetRequestWaitsForTheOneUnderWay_data();
+    void aFurtherPresetRequestWaitsForTheOneUnderWay();
+    void deleteOfTheCurrentPresetCutWithARecallRefused();
+    void requestCutAtItsFirstWrite_data();
+    void requestCutAtItsFirstWrite();
+    void editOfARecalledPresetRenamesTheSceneFirst_data();
+    void editOfARecalledPresetRenamesTheSceneFirst();
     void presetsAskedInTheHandshakeAreRefused_data();
     void presetsAskedInTheHandshakeAreRefused();
     void endOfAConnectionShowsNoReadOutAgain();
@@ -234,9 +321,11 @@ private:
     myPushButton *button(const char *name) const;
     QLabel *sceneLabel() const;
     PresetFileBtn *fileMenu() const;
-    void connectAndReadOut();
+    void connectAndReadOut(const QString &sceneName = QStringLiteral("Rock"));
     MCUPreset_Load_Save_Dlg *openPresets(const char *panelButton);
-    void ask(Job job);
+    void ask(Job job, int preset = 0);
+    void askWhileBusy(Job job, int preset);
+    NumSpin *bandGainField(int band) const;
 
     GatedLinkClock *clock = nullptr;
     SimulatedHidBackend *backend = nullptr;
@@ -300,12 +389,20 @@ PresetFileBtn *TestCutOffRequests::fileMenu() const
     return mainWindow->findChild<PresetFileBtn *>(QStringLiteral("QB_File_Menu"));
 }
 
-void TestCutOffRequests::connectAndReadOut()
+void TestCutOffRequests::connectAndReadOut(const QString &sceneName)
 {
     QTest::mouseClick(button("QBtn_LinkUSB"), Qt::LeftButton);
     QVERIFY(deviceConnected);
-    QTRY_COMPARE(sceneLabel()->text(), QStringLiteral("当前音效：Rock"));
+    QTRY_COMPARE(sceneLabel()->text(), QStringLiteral("当前音效：") + sceneName);
     QTRY_VERIFY(loadingOverlay()->isHidden());
+}
+
+NumSpin *TestCutOffRequests::bandGainField(int band) const
+{
+    const auto columns = mainWindow->findChildren<OutEQControls *>();
+    const auto column = std::find_if(columns.begin(), columns.end(),
+                                     [band](OutEQControls *c) { return c->shownBand() == band; });
+    return column == columns.end() ? nullptr : (*column)->findChild<NumSpin *>(QStringLiteral("QSpin_EQDB"));
 }
 
 MCUPreset_Load_Save_Dlg *TestCutOffRequests::openPresets(const char *panelButton)
@@ -314,9 +411,13 @@ MCUPreset_Load_Save_Dlg *TestCutOffRequests::openPresets(const char *panelButton
     return shownWindow<MCUPreset_Load_Save_Dlg>();
 }
 
-// The user's way to each job, through the window; every question is answered yes.
-void TestCutOffRequests::ask(Job job)
+// The user's way to each job, through the window; every question is answered yes. A preset job
+// is of `preset`, or of its default preset.
+void TestCutOffRequests::ask(Job job, int preset)
 {
+    if (preset == 0)
+        preset = defaultPreset(job);
+    const QString presetButton = QStringLiteral("QB_UserID%1").arg(preset);
     const QString sceneFile = files.filePath(QStringLiteral("Scene.jssh"));
     const QString deviceFile = files.filePath(QStringLiteral("Device.jsah"));
     switch (job) {
@@ -333,7 +434,7 @@ void TestCutOffRequests::ask(Job job)
     case Job::Recall: {
         MCUPreset_Load_Save_Dlg *presets = openPresets("QB_Read_MCUPreset");
         QVERIFY(presets);
-        QTest::mouseClick(presets->findChild<myPushButton *>(QStringLiteral("QB_UserID1")), Qt::LeftButton);
+        QTest::mouseClick(presets->findChild<myPushButton *>(presetButton), Qt::LeftButton);
         break;
     }
     case Job::Store: {
@@ -345,16 +446,16 @@ void TestCutOffRequests::ask(Job job)
             typeText(edit, QStringLiteral("Stored"));
             QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("QB_next")), Qt::LeftButton);
         });
-        QTest::mouseClick(presets->findChild<myPushButton *>(QStringLiteral("QB_UserID2")), Qt::LeftButton);
+        QTest::mouseClick(presets->findChild<myPushButton *>(presetButton), Qt::LeftButton);
         QCOMPARE(typer.times, 1);
         break;
     }
     case Job::Delete: {
         MCUPreset_Load_Save_Dlg *presets = openPresets("QB_Read_MCUPreset");
         QVERIFY(presets);
-        auto *third = presets->findChild<myPushButton *>(QStringLiteral("QB_UserID3"));
-        QTest::mousePress(third, Qt::RightButton);
-        QTest::mouseRelease(third, Qt::RightButton);
+        auto *target = presets->findChild<myPushButton *>(presetButton);
+        QTest::mousePress(target, Qt::RightButton);
+        QTest::mouseRelease(target, Qt::RightButton);
         break;
     }
     case Job::SceneFile: {
@@ -378,20 +479,51 @@ void TestCutOffRequests::ask(Job job)
     }
 }
 
+// A preset job asked while another is under way: the user is told only that one is, no name
+// dialog opens and nothing is raised.
+void TestCutOffRequests::askWhileBusy(Job job, int preset)
+{
+    const PresetsAndScene before = presetsAndScene();
+    BoxRecorder recorder;
+    WhenShown<SaveDlg> nameDialog([](SaveDlg *dialog) {
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("QB_skip")), Qt::LeftButton);
+    });
+    MCUPreset_Load_Save_Dlg *presets = openPresets(job == Job::Store ? "QB_Write_MCUPreset" : "QB_Read_MCUPreset");
+    QVERIFY(presets);
+    auto *target = presets->findChild<myPushButton *>(QStringLiteral("QB_UserID%1").arg(preset));
+    if (job == Job::Delete) {
+        QTest::mousePress(target, Qt::RightButton);
+        QTest::mouseRelease(target, Qt::RightButton);
+    } else {
+        QTest::mouseClick(target, Qt::LeftButton);
+    }
+    QCOMPARE(recorder.texts(), QStringList{ busyText });
+    QCOMPARE(nameDialog.times, 0);
+    const PresetsAndScene after = presetsAndScene();
+    QCOMPARE(after.name, before.name);
+    QCOMPARE(after.currentPreset, before.currentPreset);
+    QVERIFY2(after.presets == before.presets, "the local preset records");
+}
+
 void TestCutOffRequests::askedThenCutIsNotCarriedOutNext_data()
 {
     QTest::addColumn<Job>("job");
+    QTest::addColumn<int>("preset");
     QTest::addColumn<QString>("told");
-    const QString disconnected = QStringLiteral("USB连接已断开！");
-    QTest::newRow("factory reset") << Job::FactoryReset << disconnected;
-    QTest::newRow("recall of preset 1") << Job::Recall << disconnected;
-    QTest::newRow("store on preset 2") << Job::Store
+    const QString disconnected = disconnectedText;
+    QTest::newRow("factory reset") << Job::FactoryReset << 0 << disconnected;
+    QTest::newRow("recall of preset 1") << Job::Recall << 1 << disconnected;
+    QTest::newRow("store on preset 2") << Job::Store << 2
                                        << QStringLiteral("第2组预置场景存储未完成，处理器中的该预置未改变！");
-    QTest::newRow("delete of preset 3") << Job::Delete
+    QTest::newRow("store on preset 6") << Job::Store << 6
+                                       << QStringLiteral("第6组预置场景存储未完成，处理器中的该预置未改变！");
+    QTest::newRow("delete of preset 3") << Job::Delete << 3
                                         << QStringLiteral("第3组预置场景删除未完成，处理器中的该预置未改变！");
-    QTest::newRow("scene file opened") << Job::SceneFile << disconnected;
-    QTest::newRow("whole-device file opened") << Job::DeviceFile << disconnected;
-    QTest::newRow("whole-device file saved") << Job::DeviceSave << disconnected;
+    QTest::newRow("delete of preset 6") << Job::Delete << 6
+                                        << QStringLiteral("第6组预置场景删除未完成，处理器中的该预置未改变！");
+    QTest::newRow("scene file opened") << Job::SceneFile << 0 << disconnected;
+    QTest::newRow("whole-device file opened") << Job::DeviceFile << 0 << disconnected;
+    QTest::newRow("whole-device file saved") << Job::DeviceSave << 0 << disconnected;
 }
 
 QString TestCutOffRequests::sceneNameOfASavedFile(const QString &fileName)
@@ -424,6 +556,7 @@ QString TestCutOffRequests::sceneNameOfASavedFile(const QString &fileName)
 void TestCutOffRequests::askedThenCutIsNotCarriedOutNext()
 {
     QFETCH(Job, job);
+    QFETCH(int, preset);
     QFETCH(QString, told);
     // Files whose scene differs from the processor's, written from the editor's defaults.
     QVERIFY(JsonPresetFile().SaveFile(files.filePath(QStringLiteral("Scene.jssh")), true));
@@ -444,16 +577,20 @@ void TestCutOffRequests::askedThenCutIsNotCarriedOutNext()
     QTRY_VERIFY(clock->waitingThreads() > 0);
     {
         BoxRecorder recorder;
-        ask(job);
-        QVERIFY(requestRaised(job));
+        ask(job, preset);
+        QVERIFY(requestRaised(job, preset));
         QVERIFY(deviceConnected);
         clock->release();
         QTRY_VERIFY(!deviceConnected);
         QTRY_VERIFY(recorder.texts().contains(told));
-        // Told once, and as what it was.
+        // Told once, and as what it was; of a preset request, the whole message is its one line.
         QCOMPARE(recorder.texts().count(told), 1);
-        if (told != QStringLiteral("USB连接已断开！"))
-            QVERIFY(!recorder.texts().contains(QStringLiteral("USB连接已断开！")));
+        if (told != disconnectedText)
+            QVERIFY(!recorder.texts().contains(disconnectedText));
+        if (job == Job::Recall || job == Job::Store || job == Job::Delete) {
+            const QStringList asked = job == Job::Delete ? QStringList{ deleteQuestion(preset) } : QStringList();
+            QCOMPARE(recorder.texts(), asked + QStringList{ told });
+        }
     }
     QVERIFY(everyRequestLowered());
     if (job == Job::Recall || job == Job::Store || job == Job::Delete) {
@@ -525,43 +662,6 @@ void TestCutOffRequests::cutRecallGivesBackTheSceneNameAndNumber()
     QCOMPARE(stringFromFixedBytes(workingImage.name, sceneNameSize), QStringLiteral("Rock"));
 }
 
-// Preset 1 is clicked, and in the moment after the worker has served the recall and before the
-// window has queued its frames, preset 2. The first recall reads preset 1 and ends; the processor
-// is pulled in the second. The scene is preset 1, with its name and number.
-void TestCutOffRequests::secondRecallCutGivesBackTheFirst()
-{
-    connectAndReadOut();
-    MCUPreset_Load_Save_Dlg *presets = openPresets("QB_Read_MCUPreset");
-    QVERIFY(presets);
-    const auto served = [] {
-        QMutexLocker locker(&commLock);
-        return !recallDevicePresetRequest;
-    };
-    BeforeNextCommand second(served, [presets] {
-        QTest::mouseClick(presets->findChild<myPushButton *>(QStringLiteral("QB_UserID2")), Qt::LeftButton);
-    });
-    backend->unplugOnRequest(processorPath, [](const LoggedRequest &request) {
-        return isPresetRead(request, 2, 4);
-    });
-    {
-        BoxRecorder recorder;
-        QTest::mouseClick(presets->findChild<myPushButton *>(QStringLiteral("QB_UserID1")), Qt::LeftButton);
-        QTRY_COMPARE(recorder.texts(), QStringList{ QStringLiteral("USB连接已断开！") });
-    }
-    QVERIFY(second.done);
-    QVERIFY(!deviceConnected);
-    // The first recall had read the whole of preset 1, the second four channels of preset 2.
-    const RequestLog log = processor->requestLog();
-    QCOMPARE(presetReads(log, 1), outputChannelCount);
-    QCOMPARE(presetReads(log, 2), 5);
-    const PresetsAndScene model = presetsAndScene();
-    QCOMPARE(model.name, QStringLiteral("Bank 1"));
-    QCOMPARE(model.currentPreset, 1);
-    QVERIFY2(workingOutputs() == outputsOf(processor->preset(1)), "the working channels");
-    QVERIFY2(mirroredOutputs() == outputsOf(processor->preset(1)), "the mirrored channels");
-    QCOMPARE(sceneNameOfASavedFile(QStringLiteral("Preset 1.jssh")), QStringLiteral("Bank 1"));
-}
-
 // A recall of preset 1 queued behind a status poll that the processor never answers: cut before it
 // began, the window is told the model was put back and shows the scene's own name and channels.
 void TestCutOffRequests::recallQueuedBehindAnotherIsItsOwn()
@@ -575,16 +675,18 @@ void TestCutOffRequests::recallQueuedBehindAnotherIsItsOwn()
     QVERIFY(connection);
     const auto served = [] {
         QMutexLocker locker(&commLock);
-        return !recallDevicePresetRequest;
+        return presetRequestUnderWay && !recallDevicePresetRequest;
     };
-    // Once the recall's frames wait behind the poll, the wait runs out.
+    const auto recallQueued = [] {
+        return queueHolds([](const FrameHeader &header) { return isPresetReadHeader(header, 1); });
+    };
     bool behindThePoll = false;
-    SilentPollAhead poll(*clock, *processor, *connection, served, outputChannelCount + 1,
+    SilentPollAhead poll(*clock, *processor, *connection, served, recallQueued,
                          [&behindThePoll] { behindThePoll = linkidle::isStatusPollFrame(frameQueue.first()); });
     QSignalSpy undone(connection, &DeviceConnection::readOutUndone);
     BoxRecorder recorder;
     QTest::mouseClick(presets->findChild<myPushButton *>(QStringLiteral("QB_UserID1")), Qt::LeftButton);
-    QTRY_COMPARE(recorder.texts(), QStringList{ QStringLiteral("USB连接已断开！") });
+    QTRY_COMPARE(recorder.texts(), QStringList{ disconnectedText });
     QVERIFY(behindThePoll);
     QCOMPARE(presetReads(processor->requestLog(), 1), 0);
     QCOMPARE(undone.count(), 1);
@@ -612,21 +714,21 @@ void TestCutOffRequests::deleteOfTheCurrentPresetQueuedBehindAnother()
     // The delete has been asked and served, and its frames are on their way to the queue.
     const auto served = [] {
         QMutexLocker locker(&commLock);
-        return std::any_of(askedPresetRequests.begin(), askedPresetRequests.end(),
-                           [](const AskedPresetRequest &asked) {
-                               return asked.kind == AskedPresetRequest::Kind::Delete && asked.served;
-                           });
+        return presetRequestUnderWay && deletePresetRequest == 0;
+    };
+    const auto deleteQueued = [] {
+        return queueHolds([](const FrameHeader &header) { return isPresetNameWriteHeader(header, 4); });
     };
     bool renamedWhileQueued = false;
-    SilentPollAhead poll(*clock, *processor, *connection, served, 2,
+    SilentPollAhead poll(*clock, *processor, *connection, served, deleteQueued,
                          [&renamedWhileQueued] { renamedWhileQueued = workingSystem.currentPreset == 0; });
     BoxRecorder recorder;
     auto *fourth = presets->findChild<myPushButton *>(QStringLiteral("QB_UserID4"));
     QTest::mousePress(fourth, Qt::RightButton);
     QTest::mouseRelease(fourth, Qt::RightButton);
     QTRY_VERIFY(!deviceConnected);
-    QTRY_VERIFY2(recorder.texts().contains(QStringLiteral("第4组预置场景删除未完成，处理器中的该预置未改变！")),
-                 qPrintable(recorder.texts().join(QLatin1Char('|'))));
+    QTRY_COMPARE(recorder.texts(), (QStringList{ deleteQuestion(4),
+                                                 QStringLiteral("第4组预置场景删除未完成，处理器中的该预置未改变！") }));
     QVERIFY(renamedWhileQueued);
     const PresetsAndScene after = presetsAndScene();
     QCOMPARE(after.name, QStringLiteral("Rock"));
@@ -635,104 +737,306 @@ void TestCutOffRequests::deleteOfTheCurrentPresetQueuedBehindAnother()
     QCOMPARE(sceneNameOfASavedFile(QStringLiteral("Not deleted.jssh")), QStringLiteral("Rock"));
 }
 
-// Presets 1 and 2 are clicked before the worker has served the first: one recall, of preset 2,
-// runs to its end, and a later unplug leaves the scene preset 2, with its name and number.
-void TestCutOffRequests::recallsMergedBeforeServedKeepTheLast()
+void TestCutOffRequests::aFurtherPresetRequestWaitsForTheOneUnderWay_data()
 {
+    QTest::addColumn<Job>("first");
+    QTest::addColumn<int>("firstPreset");
+    QTest::addColumn<Job>("second");
+    QTest::addColumn<int>("secondPreset");
+    QTest::newRow("recall of preset 1, then recall of preset 2") << Job::Recall << 1 << Job::Recall << 2;
+    QTest::newRow("recall of preset 1, then store on preset 5") << Job::Recall << 1 << Job::Store << 5;
+    QTest::newRow("store on preset 2, then store on preset 5") << Job::Store << 2 << Job::Store << 5;
+    QTest::newRow("store on preset 2, then recall of preset 1") << Job::Store << 2 << Job::Recall << 1;
+    QTest::newRow("delete of preset 3, then delete of preset 5") << Job::Delete << 3 << Job::Delete << 5;
+    QTest::newRow("delete of the current preset 4, then recall of preset 1")
+        << Job::Delete << 4 << Job::Recall << 1;
+}
+
+// While the worker is between two transactions the user asks for one preset job and then for a
+// second. The second is refused as busy; the first reaches the processor once and as asked, of
+// its own preset, and the model agrees with the processor. Once the first has ended, the second
+// is taken; a later unplug has nothing to tell of either.
+void TestCutOffRequests::aFurtherPresetRequestWaitsForTheOneUnderWay()
+{
+    QFETCH(Job, first);
+    QFETCH(int, firstPreset);
+    QFETCH(Job, second);
+    QFETCH(int, secondPreset);
     connectAndReadOut();
     QVERIFY(runLinkUntilIdle(*clock, *processor));
-    MCUPreset_Load_Save_Dlg *presets = openPresets("QB_Read_MCUPreset");
-    QVERIFY(presets);
+    const PresetImage untouched = processor->preset(secondPreset);
+    const int logFrom = processor->requestLog().size();
+
     clock->hold();
     QTRY_VERIFY(clock->waitingThreads() > 0);
-    QTest::mouseClick(presets->findChild<myPushButton *>(QStringLiteral("QB_UserID1")), Qt::LeftButton);
-    QTest::mouseClick(presets->findChild<myPushButton *>(QStringLiteral("QB_UserID2")), Qt::LeftButton);
-    clock->release();
-    QTRY_COMPARE(presetReads(processor->requestLog(), 2), outputChannelCount);
-    QTRY_VERIFY(loadingOverlay()->isHidden());
-    QVERIFY(runLinkUntilIdle(*clock, *processor));
-    QCOMPARE(presetReads(processor->requestLog(), 1), 0);
     {
         BoxRecorder recorder;
-        backend->unplug(processorPath);
-        QTRY_COMPARE(recorder.texts(), QStringList{ QStringLiteral("USB连接已断开！") });
+        ask(first, firstPreset);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(recorder.texts(), first == Job::Delete ? QStringList{ deleteQuestion(firstPreset) } : QStringList());
     }
-    const PresetsAndScene model = presetsAndScene();
-    QCOMPARE(model.name, QStringLiteral("Bank 2"));
-    QCOMPARE(model.currentPreset, 2);
-    QVERIFY2(workingOutputs() == outputsOf(processor->preset(2)), "the working channels");
-}
-
-void TestCutOffRequests::twoAskedBeforeServedAreBothSent_data()
-{
-    QTest::addColumn<Job>("job");
-    QTest::newRow("stores on presets 2 and 5") << Job::Store;
-    QTest::newRow("deletes of presets 3 and 5") << Job::Delete;
-}
-
-// Two stores, or two deletes, asked while the worker is between two transactions: both reach the
-// processor, and a later unplug has nothing to tell of them.
-void TestCutOffRequests::twoAskedBeforeServedAreBothSent()
-{
-    QFETCH(Job, job);
-    connectAndReadOut();
-    QVERIFY(runLinkUntilIdle(*clock, *processor));
-    const int first = job == Job::Store ? 2 : 3;
-    const int second = 5;
-    MCUPreset_Load_Save_Dlg *presets = openPresets(job == Job::Store ? "QB_Write_MCUPreset" : "QB_Read_MCUPreset");
-    QVERIFY(presets);
-    clock->hold();
-    QTRY_VERIFY(clock->waitingThreads() > 0);
-    for (int preset : { first, second }) {
-        auto *button = presets->findChild<myPushButton *>(QStringLiteral("QB_UserID%1").arg(preset));
-        if (job == Job::Store) {
-            WhenShown<SaveDlg> typer([preset](SaveDlg *dialog) {
-                auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("QEdit_Name"));
-                edit->selectAll();
-                typeText(edit, QStringLiteral("Stored %1").arg(preset));
-                QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("QB_next")), Qt::LeftButton);
-            });
-            QTest::mouseClick(button, Qt::LeftButton);
-            QCOMPARE(typer.times, 1);
-        } else {
-            BoxRecorder recorder;
-            QTest::mousePress(button, Qt::RightButton);
-            QTest::mouseRelease(button, Qt::RightButton);
-            QCOMPARE(recorder.texts().size(), 1);
-        }
-    }
+    askWhileBusy(second, secondPreset);
+    if (QTest::currentTestFailed())
+        return;
     clock->release();
-    const QString firstName = job == Job::Store ? QStringLiteral("Stored %1").arg(first) : QString();
-    const QString secondName = job == Job::Store ? QStringLiteral("Stored %1").arg(second) : QString();
-    QTRY_COMPARE(stringFromFixedBytes(processor->preset(first).name, sceneNameSize), firstName);
-    QTRY_COMPARE(stringFromFixedBytes(processor->preset(second).name, sceneNameSize), secondName);
+    // On the processor first: a loading overlay still to come would run its loop with the worker
+    // held by the idle point.
+    QTRY_VERIFY(processorHasDone(*processor, first, firstPreset));
     QTRY_VERIFY(loadingOverlay()->isHidden());
     QVERIFY(runLinkUntilIdle(*clock, *processor));
-    if (job == Job::Store) {
-        QVERIFY(outputsOf(processor->preset(first)) == outputsOf(processor->scene()));
-        QVERIFY(outputsOf(processor->preset(second)) == outputsOf(processor->scene()));
+
+    const RequestLog log = processor->requestLog();
+    const PresetImage scene = processor->scene();
+    const PresetImage target = processor->preset(firstPreset);
+    switch (first) {
+    case Job::Recall:
+        QCOMPARE(presetReads(log, firstPreset), outputChannelCount);
+        QVERIFY2(outputsOf(scene) == outputsOf(target), "the processor's scene is the recalled preset");
+        QCOMPARE(stringFromFixedBytes(scene.name, sceneNameSize), QStringLiteral("Bank %1").arg(firstPreset));
+        QCOMPARE(int(processor->system().currentPreset), firstPreset);
+        break;
+    case Job::Store:
+        QCOMPARE(stringFromFixedBytes(target.name, sceneNameSize), QStringLiteral("Stored"));
+        QVERIFY2(outputsOf(target) == outputsOf(scene), "the stored channels");
+        break;
+    default:
+        QCOMPARE(stringFromFixedBytes(target.name, sceneNameSize), QString());
+        break;
     }
+    // Sent once: a second write of the same name would be a request nobody asked for.
+    if (first != Job::Recall)
+        QCOMPARE(nameWrites(log, firstPreset, logFrom), 1);
+    // Nothing of the refused one reached the processor.
+    const PresetImage secondNow = processor->preset(secondPreset);
+    QVERIFY2(std::memcmp(&secondNow, &untouched, sizeof untouched) == 0, "the second one's preset");
+    QCOMPARE(presetReads(log, secondPreset), 0);
+    const PresetsAndScene model = presetsAndScene();
+    QCOMPARE(model.name, stringFromFixedBytes(scene.name, sceneNameSize));
+    QCOMPARE(model.currentPreset, int(processor->system().currentPreset));
+    for (int g = 1; g <= userPresetCount; ++g) {
+        QMutexLocker locker(&commLock);
+        QCOMPARE(stringFromFixedBytes(userPresets[g - 1].name, sceneNameSize),
+                 stringFromFixedBytes(processor->preset(g).name, sceneNameSize));
+    }
+
+    {
+        BoxRecorder recorder;
+        ask(second, secondPreset);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(recorder.texts(), second == Job::Delete ? QStringList{ deleteQuestion(secondPreset) } : QStringList());
+    }
+    QTRY_VERIFY(processorHasDone(*processor, second, secondPreset));
+    QTRY_VERIFY(loadingOverlay()->isHidden());
+    QVERIFY(runLinkUntilIdle(*clock, *processor));
     BoxRecorder recorder;
     backend->unplug(processorPath);
-    QTRY_COMPARE(recorder.texts(), QStringList{ QStringLiteral("USB连接已断开！") });
+    QTRY_COMPARE(recorder.texts(), QStringList{ disconnectedText });
+}
+
+// The current preset 4 is deleted while the processor has stopped answering, and preset 1 is
+// clicked for a recall: refused as busy, it changes nothing. The cut tells the delete as not done
+// and gives back the scene the processor holds, with its name and number and channels.
+void TestCutOffRequests::deleteOfTheCurrentPresetCutWithARecallRefused()
+{
+    connectAndReadOut();
+    QVERIFY(runLinkUntilIdle(*clock, *processor));
+    const QByteArray tuning = processorState(*processor);
+    const PresetsAndScene before = presetsAndScene();
+    clock->holdWaits();
+    processor->injectFault(Fault::Silent, 1000000);
+    QTRY_VERIFY(clock->waitingThreads() > 0);
+    {
+        BoxRecorder recorder;
+        ask(Job::Delete, 4);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(recorder.texts(), QStringList{ deleteQuestion(4) });
+    }
+    askWhileBusy(Job::Recall, 1);
+    if (QTest::currentTestFailed())
+        return;
+    BoxRecorder recorder;
+    clock->release();
+    QTRY_VERIFY(!deviceConnected);
+    QTRY_COMPARE(recorder.texts(), QStringList{ QStringLiteral("第4组预置场景删除未完成，处理器中的该预置未改变！") });
+    QVERIFY(everyRequestLowered());
+    QCOMPARE(presetReads(processor->requestLog(), 1), 0);
+    QVERIFY(processorState(*processor) == tuning);
+    const PresetsAndScene after = presetsAndScene();
+    QCOMPARE(after.name, QStringLiteral("Rock"));
+    QCOMPARE(after.currentPreset, 4);
+    QVERIFY2(after.presets == before.presets, "the local preset records");
+    QVERIFY2(workingOutputs() == outputsOf(processor->scene()), "the working channels");
+    QCOMPARE(sceneNameOfASavedFile(QStringLiteral("Not deleted.jssh")), QStringLiteral("Rock"));
+}
+
+void TestCutOffRequests::requestCutAtItsFirstWrite_data()
+{
+    QTest::addColumn<Job>("job");
+    QTest::addColumn<int>("preset");
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("store on preset 2, its first write failed")
+        << Job::Store << 2 << false << QStringLiteral("第2组预置场景存储未完成，处理器中的该预置未改变！");
+    QTest::newRow("delete of the current preset 4, its write failed")
+        << Job::Delete << 4 << false << QStringLiteral("第4组预置场景删除未完成，处理器中的该预置未改变！");
+    QTest::newRow("store on preset 2, its first frame taken")
+        << Job::Store << 2 << true << QStringLiteral("第2组预置场景存储未完成，处理器中的该预置不完整！");
+    QTest::newRow("delete of the current preset 4, its frame taken")
+        << Job::Delete << 4 << true << disconnectedText;
+}
+
+// The processor is pulled as the first frame of a store or delete goes out: as its write fails,
+// nothing has reached the processor, the user is told so, and the model is as before; once the
+// processor has taken it, the request was sent, and the user hears of what it left.
+void TestCutOffRequests::requestCutAtItsFirstWrite()
+{
+    QFETCH(Job, job);
+    QFETCH(int, preset);
+    QFETCH(bool, written);
+    QFETCH(QString, told);
+    connectAndReadOut();
+    QVERIFY(runLinkUntilIdle(*clock, *processor));
+    const QByteArray tuning = processorState(*processor);
+    const PresetsAndScene before = presetsAndScene();
+    const auto firstFrame = [preset](const LoggedRequest &request) { return isNameWrite(request, preset); };
+    if (written)
+        backend->unplugOnRequest(processorPath, firstFrame);
+    else
+        backend->unplugOnWriteOf(processorPath, firstFrame);
+    {
+        BoxRecorder recorder;
+        ask(job, preset);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY(!deviceConnected);
+        const QStringList asked = job == Job::Delete ? QStringList{ deleteQuestion(preset) } : QStringList();
+        QTRY_COMPARE(recorder.texts(), asked + QStringList{ told });
+    }
+    QVERIFY(everyRequestLowered());
+    const PresetsAndScene after = presetsAndScene();
+    if (!written) {
+        QVERIFY(processorState(*processor) == tuning);
+        QCOMPARE(after.name, QStringLiteral("Rock"));
+        QCOMPARE(after.currentPreset, 4);
+        QVERIFY2(after.presets == before.presets, "the local preset records");
+        QCOMPARE(sceneNameOfASavedFile(QStringLiteral("Not sent.jssh")), QStringLiteral("Rock"));
+        return;
+    }
+    const PresetImage target = processor->preset(preset);
+    QMutexLocker locker(&commLock);
+    QCOMPARE(stringFromFixedBytes(userPresets[preset - 1].name, sceneNameSize),
+             stringFromFixedBytes(target.name, sceneNameSize));
+}
+
+void TestCutOffRequests::editOfARecalledPresetRenamesTheSceneFirst_data()
+{
+    QTest::addColumn<int>("cutAfter");      // the nth write of the edit taken, then cut; 0 none
+    QTest::addColumn<int>("currentPreset"); // what the processor holds then
+    QTest::addColumn<bool>("edited");
+    QTest::newRow("no cut") << 0 << 0 << true;
+    QTest::newRow("cut after the name") << 1 << 3 << false;
+    QTest::newRow("cut after the number") << 2 << 0 << false;
+    QTest::newRow("cut after the edit") << 3 << 0 << true;
+}
+
+// Preset 3 is recalled, and the user steps a band gain up. The scene's new name "Custom" and its
+// number 0 reach the processor before the band does, so that wherever the connection is cut, the
+// processor never holds the edited band under preset 3's name and number; after a reconnect the
+// window shows the processor's name.
+void TestCutOffRequests::editOfARecalledPresetRenamesTheSceneFirst()
+{
+    QFETCH(int, cutAfter);
+    QFETCH(int, currentPreset);
+    const QString custom = QStringLiteral("Custom");
+    // The window shows the processor's "Custom" in its own words.
+    const QString customShown = QStringLiteral("当前音效：自定义");
+    QFETCH(bool, edited);
+    connectAndReadOut();
+    ask(Job::Recall, 3);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY(processorHasDone(*processor, Job::Recall, 3));
+    QTRY_VERIFY(loadingOverlay()->isHidden());
+    QTRY_COMPARE(sceneLabel()->text(), QStringLiteral("当前音效：Bank 3"));
+    QVERIFY(runLinkUntilIdle(*clock, *processor));
+    constexpr int band = 5;
+    const quint16 gain = processor->scene().outputs[0].bands[band].gain;
+    const int from = processor->requestLog().size();
+    if (cutAfter > 0) {
+        auto taken = std::make_shared<int>(0);
+        backend->unplugOnRequest(processorPath, [taken, cutAfter](const LoggedRequest &request) {
+            return request.direction == DirectionWrite && ++*taken == cutAfter;
+        });
+    }
+    BoxRecorder recorder;
+    // The user closes the preset dialog and turns to the band.
+    shownWindow<MCUPreset_Load_Save_Dlg>()->close();
+    NumSpin *field = bandGainField(band);
+    QVERIFY(field);
+    // The step its Up key makes.
+    field->stepUpOnce();
+    {
+        QMutexLocker locker(&commLock);
+        QVERIFY(workingImage.outputs[0].bands[band].gain != gain);
+    }
+    if (cutAfter > 0) {
+        QTRY_VERIFY(!deviceConnected);
+        QTRY_COMPARE(recorder.texts(), QStringList{ disconnectedText });
+    } else {
+        QVERIFY(runLinkUntilIdle(*clock, *processor));
+        QVERIFY(recorder.texts().isEmpty());
+    }
+    const PresetImage scene = processor->scene();
+    QCOMPARE(stringFromFixedBytes(scene.name, sceneNameSize), custom);
+    QCOMPARE(int(processor->system().currentPreset), currentPreset);
+    QCOMPARE(scene.outputs[0].bands[band].gain != gain, edited);
+    if (cutAfter == 0) {
+        // The name, the number, then the band, with nothing but polls between them: the edit
+        // renames the scene at once.
+        const RequestLog log = processor->requestLog();
+        QStringList writes;
+        for (int i = from; i < log.size(); ++i) {
+            if (log[i].direction == DirectionWrite)
+                writes << QStringLiteral("%1/%2/%3").arg(log[i].dataClass).arg(log[i].channel).arg(log[i].record);
+        }
+        QCOMPARE(writes, (QStringList{ QStringLiteral("9/0/0"), QStringLiteral("9/52/0"),
+                                       QStringLiteral("4/0/%1").arg(band) }));
+        QCOMPARE(sceneLabel()->text(), customShown);
+        return;
+    }
+    backend->plug(processorPath);
+    QTRY_VERIFY(deviceConnected);
+    QTRY_COMPARE(sceneLabel()->text(), customShown);
+    QTRY_VERIFY(loadingOverlay()->isHidden());
+    QCOMPARE(sceneNameOfASavedFile(QStringLiteral("After the edit.jssh")), custom);
 }
 
 void TestCutOffRequests::presetsAskedInTheHandshakeAreRefused_data()
 {
     QTest::addColumn<Job>("job");
+    QTest::addColumn<bool>("identified");
     QTest::addColumn<QStringList>("told");
-    QTest::newRow("recall of preset 1") << Job::Recall << QStringList{ QStringLiteral("未连接设备！") };
-    QTest::newRow("store on preset 2") << Job::Store << QStringList{ QStringLiteral("未连接设备！") };
-    QTest::newRow("delete of preset 3")
-        << Job::Delete << QStringList{ QStringLiteral("是否删除第3组预置场景？"), QStringLiteral("未找到设备！") };
+    const QStringList notConnected{ QStringLiteral("未连接设备！") };
+    const QStringList notFound{ deleteQuestion(3), QStringLiteral("未找到设备！") };
+    QTest::newRow("recall of preset 1, before the identification") << Job::Recall << false << notConnected;
+    QTest::newRow("store on preset 2, before the identification") << Job::Store << false << notConnected;
+    QTest::newRow("delete of preset 3, before the identification") << Job::Delete << false << notFound;
+    QTest::newRow("recall of preset 1, in the read-out") << Job::Recall << true << notConnected;
+    QTest::newRow("store on preset 2, in the read-out") << Job::Store << true << notConnected;
+    QTest::newRow("delete of preset 3, in the read-out") << Job::Delete << true << notFound;
 }
 
 // The preset dialog is left open across a reconnect, and the user asks for a preset while the new
-// connection waits for the processor's identification: the dialog answers as with no processor,
+// connection waits for the processor's identification, or once the identification has been
+// answered and the read-out's frames are on their way: the dialog answers as with no processor,
 // the model keeps what it held, and nothing of it reaches the processor once the read-out is over.
 void TestCutOffRequests::presetsAskedInTheHandshakeAreRefused()
 {
     QFETCH(Job, job);
+    QFETCH(bool, identified);
     QFETCH(QStringList, told);
     connectAndReadOut();
     MCUPreset_Load_Save_Dlg *presets = openPresets(job == Job::Store ? "QB_Write_MCUPreset" : "QB_Read_MCUPreset");
@@ -743,13 +1047,20 @@ void TestCutOffRequests::presetsAskedInTheHandshakeAreRefused()
         QTRY_COMPARE(recorder.texts(), QStringList{ QStringLiteral("USB连接已断开！") });
     }
     const QByteArray tuning = processorState(*processor);
-    // Each answer takes a moment, so the worker waits for the identification's.
-    backend->setReportLatencyUs(processorPath, 1000);
-    clock->holdWaits();
     const int from = processor->requestLog().size();
+    if (identified) {
+        // Held at the pause after the read-out's tenth request, the identification long answered.
+        const SimulatedProcessor &answering = *processor;
+        clock->holdWhen([&answering, from] { return answering.requestLog().size() >= from + 11; });
+    } else {
+        // Each answer takes a moment, so the worker waits for the identification's.
+        backend->setReportLatencyUs(processorPath, 1000);
+        clock->holdWaits();
+    }
     backend->plug(processorPath);
     QTRY_VERIFY(deviceConnected);
     QTRY_VERIFY(clock->waitingThreads() > 0);
+    QCOMPARE(processor->requestLog().size() > from + 1, identified);
     QVERIFY(loadingOverlay()->isHidden());
     const PresetsAndScene before = presetsAndScene();
     {

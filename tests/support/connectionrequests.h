@@ -49,5 +49,5 @@ inline bool everyRequestLowered()
     return !presetRequest && !sendSceneRequest && !sendWholeDeviceRequest && !storeDevicePresetRequest
            && !recallDevicePresetRequest && selectedDevicePreset == 0 && !readUserPresetsRequest
            && !factoryResetRequest && deletePresetRequest == 0 && !sendNameRequest && !presetEdited
-           && askedPresetRequests.isEmpty();
+           && !presetRequestUnderWay;
 }
