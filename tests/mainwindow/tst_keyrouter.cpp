@@ -1,15 +1,15 @@
-// The main window as the application-wide key filter, installed as the program installs it, with
-// the keys sent to the platform windows as the window system sends them: under the data lock no
-// key reaches the covered tuning and no command there changes the model or the simulated
-// processor; the window in front takes the keys (a modal dialog before the mixer panel, the mixer
-// before the fields it covers, nothing for a greyed mixer row); no window of the editor closes on
-// Escape or presses a button on Return or Enter, while file dialogs, menus, combo box lists and
-// message boxes keep them; in the message box and the name and password dialogs Return and keypad
-// Enter press the button Tab framed, the confirming one with nothing framed; page keys step no
-// value field; every window frames what Tab reached, and a combo box keeps its frame while the keys
-// step it or open its list; every window opens with no button, menu button, toggle or combo box
-// holding the focus unseen, and its first Tab frames its first control; a slope text keeps clear of
-// its box's arrow, and a frame on one password button of the other.
+// The key router behind the main window, the application-wide key filter installed as the program
+// installs it, with the keys sent to the platform windows as the window system sends them: under
+// the data lock no key reaches the covered tuning and no command there changes the model or the
+// simulated processor; the window in front takes the keys (a modal dialog before the mixer panel,
+// the mixer before the fields it covers, nothing for a greyed mixer row); no window of the editor
+// closes on Escape or presses a button on Return or Enter, while file dialogs, menus, combo box
+// lists and message boxes keep them; in the message box and the name and password dialogs Return
+// and keypad Enter press the button Tab framed, the confirming one with nothing framed; page keys
+// step no value field; every window frames what Tab reached, and a combo box keeps its frame while
+// the keys step it or open its list; every window opens with no button, menu button, toggle or
+// combo box holding the focus unseen, and its first Tab frames its first control; a slope text
+// keeps clear of its box's arrow, and a frame on one password button of the other.
 
 #include "delay/newdelaydlg.h"
 #include "dialogs/aboutdlg.h"
@@ -266,7 +266,7 @@ private:
 
 } // namespace
 
-class TestKeyFilter : public QObject {
+class TestKeyRouter : public QObject {
     Q_OBJECT
 
 private slots:
@@ -346,12 +346,12 @@ private:
     SimulatedProcessor *processor = nullptr;
 };
 
-void TestKeyFilter::initTestCase()
+void TestKeyRouter::initTestCase()
 {
     applyTheme(currentThemeId);
 }
 
-void TestKeyFilter::init()
+void TestKeyRouter::init()
 {
     resetDeviceModel();
     language = 2;
@@ -361,7 +361,7 @@ void TestKeyFilter::init()
     upgradeSession = 0;
 }
 
-void TestKeyFilter::cleanup()
+void TestKeyRouter::cleanup()
 {
     if (window) {
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
@@ -383,7 +383,7 @@ void TestKeyFilter::cleanup()
     }
 }
 
-OutEQControls *TestKeyFilter::column(int band) const
+OutEQControls *TestKeyRouter::column(int band) const
 {
     const auto columns = window->findChildren<OutEQControls *>();
     const auto found = std::find_if(columns.begin(), columns.end(),
@@ -391,7 +391,7 @@ OutEQControls *TestKeyFilter::column(int band) const
     return found == columns.end() ? nullptr : *found;
 }
 
-CH_OutRoute *TestKeyFilter::strip(int channel) const
+CH_OutRoute *TestKeyRouter::strip(int channel) const
 {
     const auto strips = window->findChildren<CH_OutRoute *>();
     const auto found = std::find_if(strips.begin(), strips.end(),
@@ -399,23 +399,23 @@ CH_OutRoute *TestKeyFilter::strip(int channel) const
     return found == strips.end() ? nullptr : *found;
 }
 
-CH_Map_Button *TestKeyFilter::typeButton(int channel) const
+CH_Map_Button *TestKeyRouter::typeButton(int channel) const
 {
     return strip(channel)->findChild<CH_Map_Button *>(QStringLiteral("QB_CH_TypeName"));
 }
 
-NumSpin *TestKeyFilter::masterField() const
+NumSpin *TestKeyRouter::masterField() const
 {
     return window->findChild<MainGain_Dlg *>()->focusFields(false).first();
 }
 
-bool TestKeyFilter::underTheCover(QWidget *widget) const
+bool TestKeyRouter::underTheCover(QWidget *widget) const
 {
     const QWidget *cover = find<QLabel>("LabelEncryDlg");
     return cover->geometry().contains(widget->mapTo(window.get(), widget->rect().center()));
 }
 
-void TestKeyFilter::showWindow()
+void TestKeyRouter::showWindow()
 {
     window = std::make_unique<Korrin>();
     qApp->installEventFilter(window.get());
@@ -425,13 +425,13 @@ void TestKeyFilter::showWindow()
 }
 
 // By a key sent to the button, so that the focus stays where it was.
-void TestKeyFilter::showMixer()
+void TestKeyRouter::showMixer()
 {
     QTest::keyClick(find<myPushButton>("QBtn_Mixer"), Qt::Key_Space);
     QVERIFY(window->findChild<MixInputDlg *>()->isVisible());
 }
 
-void TestKeyFilter::focus(QWidget *widget)
+void TestKeyRouter::focus(QWidget *widget)
 {
     QVERIFY(widget);
     widget->setFocus(Qt::OtherFocusReason);
@@ -439,7 +439,7 @@ void TestKeyFilter::focus(QWidget *widget)
 }
 
 // Tab or Backtab in `window`, at least once, until the frame shows the widget named `name`.
-void TestKeyFilter::tabTo(QWidget *window, const QString &name, Qt::Key key)
+void TestKeyRouter::tabTo(QWidget *window, const QString &name, Qt::Key key)
 {
     const Qt::KeyboardModifiers modifiers = key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier;
     int presses = 0;
@@ -454,19 +454,19 @@ void TestKeyFilter::tabTo(QWidget *window, const QString &name, Qt::Key key)
 
 // Through the platform window, as a key from the window system arrives: the filter sees it there
 // first and then at the focused widget.
-void TestKeyFilter::press(Qt::Key key, Qt::KeyboardModifiers modifiers)
+void TestKeyRouter::press(Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
     QTest::keyClick(window->windowHandle(), key, modifiers);
 }
 
 // A locked scene read out of the processor: channel 0 holds a tuned band and a type code that
 // names no position.
-void TestKeyFilter::startLockedSession()
+void TestKeyRouter::startLockedSession()
 {
     startSession(true);
 }
 
-void TestKeyFilter::startSession(bool locked)
+void TestKeyRouter::startSession(bool locked)
 {
     clock = std::make_unique<GatedLinkClock>();
     setLinkClock(clock.get());
@@ -509,12 +509,12 @@ void TestKeyFilter::startSession(bool locked)
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
 }
 
-void TestKeyFilter::waitForIdleLink()
+void TestKeyRouter::waitForIdleLink()
 {
     QVERIFY(runLinkUntilIdle(*clock, *processor));
 }
 
-void TestKeyFilter::lockedCommandsChangeNothing_data()
+void TestKeyRouter::lockedCommandsChangeNothing_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<bool>("answered");
@@ -528,7 +528,7 @@ void TestKeyFilter::lockedCommandsChangeNothing_data()
 }
 
 // Space presses a button as a click would, also one under the cover that no click reaches.
-void TestKeyFilter::lockedCommandsChangeNothing()
+void TestKeyRouter::lockedCommandsChangeNothing()
 {
     QFETCH(QString, command);
     QFETCH(bool, answered);
@@ -587,7 +587,7 @@ void TestKeyFilter::lockedCommandsChangeNothing()
 
 // A read-out may lock the data while a box is in front; the window must not hand the focus back to
 // the type button that now lies under the cover.
-void TestKeyFilter::lockTakesTheFocusFromTheCover()
+void TestKeyRouter::lockTakesTheFocusFromTheCover()
 {
     showWindow();
     focus(typeButton(2));
@@ -611,7 +611,7 @@ void TestKeyFilter::lockTakesTheFocusFromTheCover()
 // With the mixer shown behind it, the delay dialog's own walk answers its keys: a step moves the
 // model and every unit of the row, the wheel steps the focused field, Right and Left move between
 // the fields, Return commits.
-void TestKeyFilter::delayDialogInFrontOfTheMixer()
+void TestKeyRouter::delayDialogInFrontOfTheMixer()
 {
     showWindow();
     showMixer();
@@ -653,7 +653,7 @@ void TestKeyFilter::delayDialogInFrontOfTheMixer()
 
 // Up on the attenuation field grows the shown percentage (raw 10 to 9, 91 %), and so does the
 // wheel turned away from the user over another field; Return commits what was typed.
-void TestKeyFilter::advancedDialogInFrontOfTheMixer()
+void TestKeyRouter::advancedDialogInFrontOfTheMixer()
 {
     workingSystem.mainSourceDec = 10;
     showWindow();
@@ -691,7 +691,7 @@ void TestKeyFilter::advancedDialogInFrontOfTheMixer()
 
 // The fields under the mixer panel leave the walk and the steps: from the master volume the walk
 // goes on at the first strip, and a covered field keeps its value.
-void TestKeyFilter::mixerCoversTheFieldsBelowIt()
+void TestKeyRouter::mixerCoversTheFieldsBelowIt()
 {
     showWindow();
     NumSpin *bandGain = column(tunedBand)->focusFields(false)[2];
@@ -720,7 +720,7 @@ void TestKeyFilter::mixerCoversTheFieldsBelowIt()
 
 // A row greyed out for the chosen source takes no keyboard: the focus leaves it when the source
 // changes, and Tab passes over its button and slider.
-void TestKeyFilter::greyedMixerRowTakesNoKeys()
+void TestKeyRouter::greyedMixerRowTakesNoKeys()
 {
     constexpr int lowLevelRow = 10;
     workingSystem.inputSource = SourceLowLevel;
@@ -749,7 +749,7 @@ void TestKeyFilter::greyedMixerRowTakesNoKeys()
 
 // The theme draws no focus rectangle and a picture button shows none of its own: the window frames
 // what Tab reached, and a click takes the frame away again.
-void TestKeyFilter::tabFromTheStartShowsTheFocus()
+void TestKeyRouter::tabFromTheStartShowsTheFocus()
 {
     showWindow();
     QList<QImage> looks;
@@ -784,7 +784,7 @@ void TestKeyFilter::tabFromTheStartShowsTheFocus()
     QVERIFY(!frame->isVisible());
 }
 
-void TestKeyFilter::toolkitWindowsKeepTheirKeys_data()
+void TestKeyRouter::toolkitWindowsKeepTheirKeys_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("key");
@@ -805,7 +805,7 @@ void TestKeyFilter::toolkitWindowsKeepTheirKeys_data()
 // Each window answers the key as the toolkit makes it, or the message box as its shortcuts make
 // it: the window closes, and only Return or keypad Enter acts. The keys come from the window
 // system to the window in front.
-void TestKeyFilter::toolkitWindowsKeepTheirKeys()
+void TestKeyRouter::toolkitWindowsKeepTheirKeys()
 {
     QFETCH(QString, kind);
     QFETCH(int, key);
@@ -908,7 +908,7 @@ void TestKeyFilter::toolkitWindowsKeepTheirKeys()
     QVERIFY(closed);
 }
 
-void TestKeyFilter::triggerOption(const QString &text)
+void TestKeyRouter::triggerOption(const QString &text)
 {
     const auto actions = find<OptionsMenuBtn>("QB_Option_Menu")->findChildren<QAction *>();
     const auto found = std::find_if(actions.begin(), actions.end(),
@@ -919,7 +919,7 @@ void TestKeyFilter::triggerOption(const QString &text)
 
 // Runs `act` inside the modal loop of the dialog that `open` starts, then closes the dialog.
 template <typename Dialog>
-void TestKeyFilter::runModal(const std::function<void()> &open, const std::function<void(QWidget *)> &act)
+void TestKeyRouter::runModal(const std::function<void()> &open, const std::function<void(QWidget *)> &act)
 {
     WhenShown<Dialog> driver([&act](Dialog *dialog) {
         const CloseOnReturn closer{ dialog };
@@ -932,7 +932,7 @@ void TestKeyFilter::runModal(const std::function<void()> &open, const std::funct
 }
 
 // The preset dialog is the one modeless dialog: shown by its panel button and left open.
-void TestKeyFilter::openPresetDialog(const char *panelButton, const std::function<void(QWidget *)> &act)
+void TestKeyRouter::openPresetDialog(const char *panelButton, const std::function<void(QWidget *)> &act)
 {
     QTest::mouseClick(find<QPushButton>(panelButton), Qt::LeftButton);
     auto *dialog = shownWindow<MCUPreset_Load_Save_Dlg>();
@@ -944,7 +944,7 @@ void TestKeyFilter::openPresetDialog(const char *panelButton, const std::functio
 }
 
 // Opens one window of the editor the way the user does and runs `act` while it is in front.
-void TestKeyFilter::openWindow(const QString &name, const std::function<void(QWidget *)> &act)
+void TestKeyRouter::openWindow(const QString &name, const std::function<void(QWidget *)> &act)
 {
     if (name == QLatin1String("main window")) {
         act(window.get());
@@ -1000,7 +1000,7 @@ void TestKeyFilter::openWindow(const QString &name, const std::function<void(QWi
     }
 }
 
-void TestKeyFilter::editorWindowsTakeNoDialogKeys_data()
+void TestKeyRouter::editorWindowsTakeNoDialogKeys_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("key");
@@ -1030,7 +1030,7 @@ void TestKeyFilter::editorWindowsTakeNoDialogKeys_data()
 // buttons: the first preset button would recall preset 1, or ask for a name to store it under;
 // the firmware dialog's first button would open a file browser. The window stays, no other window
 // opens, and neither the model nor the processor changes.
-void TestKeyFilter::editorWindowsTakeNoDialogKeys()
+void TestKeyRouter::editorWindowsTakeNoDialogKeys()
 {
     QFETCH(QString, name);
     QFETCH(int, key);
@@ -1080,7 +1080,7 @@ void TestKeyFilter::editorWindowsTakeNoDialogKeys()
 
 // The name dialog opens on the name with all of it selected: what the user types replaces the
 // stored name, and Return stores it on the processor.
-void TestKeyFilter::nameDialogTakesTheTypedName()
+void TestKeyRouter::nameDialogTakesTheTypedName()
 {
     startSession(false);
     bool typedIntoTheName = false;
@@ -1101,7 +1101,7 @@ void TestKeyFilter::nameDialogTakesTheTypedName()
 }
 
 // Preset 2 holds `name` alone, with its terminating zero, on the processor and in the model.
-void TestKeyFilter::expectPresetTwoNamed(const QByteArray &name)
+void TestKeyRouter::expectPresetTwoNamed(const QByteArray &name)
 {
     const QByteArray field(name.constData(), name.size() + 1);
     const auto storedName = [this, &field] {
@@ -1116,7 +1116,7 @@ void TestKeyFilter::expectPresetTwoNamed(const QByteArray &name)
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(userPresets[1].name), field.size()), field);
 }
 
-void TestKeyFilter::pageKeysLeaveTheFieldAlone_data()
+void TestKeyRouter::pageKeysLeaveTheFieldAlone_data()
 {
     QTest::addColumn<QString>("field");
     QTest::addColumn<int>("key");
@@ -1128,7 +1128,7 @@ void TestKeyFilter::pageKeysLeaveTheFieldAlone_data()
 
 // A page key steps no value field: the number shown stays the model's, also once the focus has
 // left the field and it has read back its text.
-void TestKeyFilter::pageKeysLeaveTheFieldAlone()
+void TestKeyRouter::pageKeysLeaveTheFieldAlone()
 {
     QFETCH(QString, field);
     QFETCH(int, key);
@@ -1170,7 +1170,7 @@ void TestKeyFilter::pageKeysLeaveTheFieldAlone()
     QCOMPARE(writes(*processor), 0);
 }
 
-void TestKeyFilter::dialogsShowTheTabFocus_data()
+void TestKeyRouter::dialogsShowTheTabFocus_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("clicked");
@@ -1185,7 +1185,7 @@ void TestKeyFilter::dialogsShowTheTabFocus_data()
 // Every dialog frames what Tab reached, as the main window does, so that Space presses only a
 // button the user sees; a click takes the frame away again. Where Tab finds no other stop, the
 // frame shows the one that keeps the focus.
-void TestKeyFilter::dialogsShowTheTabFocus()
+void TestKeyRouter::dialogsShowTheTabFocus()
 {
     QFETCH(QString, name);
     QFETCH(QString, clicked);
@@ -1220,7 +1220,7 @@ void TestKeyFilter::dialogsShowTheTabFocus()
     QVERIFY(framed > 0);
 }
 
-void TestKeyFilter::messageBoxKeysPressTheFramedButton_data()
+void TestKeyRouter::messageBoxKeysPressTheFramedButton_data()
 {
     QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("framed");
@@ -1269,7 +1269,7 @@ void TestKeyFilter::messageBoxKeysPressTheFramedButton_data()
 
 // Return and keypad Enter press the button that Tab or Backtab framed, whatever it answers; with
 // nothing framed, as the box opens, they press the confirming button. The box closes at once.
-void TestKeyFilter::messageBoxKeysPressTheFramedButton()
+void TestKeyRouter::messageBoxKeysPressTheFramedButton()
 {
     QFETCH(int, mode);
     QFETCH(QString, framed);
@@ -1295,7 +1295,7 @@ void TestKeyFilter::messageBoxKeysPressTheFramedButton()
     QCOMPARE(result, answer);
 }
 
-void TestKeyFilter::nameDialogKeysPressTheFramedButton_data()
+void TestKeyRouter::nameDialogKeysPressTheFramedButton_data()
 {
     QTest::addColumn<QString>("framed");
     QTest::addColumn<int>("key");
@@ -1310,7 +1310,7 @@ void TestKeyFilter::nameDialogKeysPressTheFramedButton_data()
 
 // A name typed over the stored one of preset 2, then the key: with "取消" framed the processor's
 // presets and the model stay as they were; otherwise preset 2 holds the typed name alone.
-void TestKeyFilter::nameDialogKeysPressTheFramedButton()
+void TestKeyRouter::nameDialogKeysPressTheFramedButton()
 {
     QFETCH(QString, framed);
     QFETCH(int, key);
@@ -1349,7 +1349,7 @@ void TestKeyFilter::nameDialogKeysPressTheFramedButton()
     expectPresetTwoNamed("X");
 }
 
-void TestKeyFilter::passwordDialogKeysPressTheFramedButton_data()
+void TestKeyRouter::passwordDialogKeysPressTheFramedButton_data()
 {
     QTest::addColumn<bool>("locked");
     QTest::addColumn<QString>("framed");
@@ -1370,7 +1370,7 @@ void TestKeyFilter::passwordDialogKeysPressTheFramedButton_data()
 
 // The right password typed, then the key: the framed button acts ("取消" changes nothing,
 // "清除数据" asks first), the field or no frame confirms; the processor follows the model's lock.
-void TestKeyFilter::passwordDialogKeysPressTheFramedButton()
+void TestKeyRouter::passwordDialogKeysPressTheFramedButton()
 {
     QFETCH(bool, locked);
     QFETCH(QString, framed);
@@ -1413,7 +1413,7 @@ void TestKeyFilter::passwordDialogKeysPressTheFramedButton()
     }
 }
 
-void TestKeyFilter::comboBoxKeepsItsFrame_data()
+void TestKeyRouter::comboBoxKeepsItsFrame_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("key");
@@ -1430,7 +1430,7 @@ void TestKeyFilter::comboBoxKeepsItsFrame_data()
 
 // Up and Down step a framed pixmap combo box, Space, F4 and Alt+Down open its list; the frame
 // stays on the box all along, also once the list has closed again.
-void TestKeyFilter::comboBoxKeepsItsFrame()
+void TestKeyRouter::comboBoxKeepsItsFrame()
 {
     QFETCH(QString, name);
     QFETCH(int, key);
@@ -1474,7 +1474,7 @@ void TestKeyFilter::comboBoxKeepsItsFrame()
 // The toolkit hands the focus on, with the Tab reason, when the focused widget goes away: a
 // speaker-position click that selects another channel takes the focus from a band field. No Tab
 // was pressed, so no frame appears.
-void TestKeyFilter::focusPassedOnShowsNoFrame()
+void TestKeyRouter::focusPassedOnShowsNoFrame()
 {
     startSession(false);
     if (QTest::currentTestFailed())
@@ -1497,7 +1497,7 @@ void TestKeyFilter::focusPassedOnShowsNoFrame()
 
 // The crossover panel is walked by Tab as it is seen: the high-pass column, slope above type,
 // then the low-pass column.
-void TestKeyFilter::crossoverTabsInTheOrderSeen()
+void TestKeyRouter::crossoverTabsInTheOrderSeen()
 {
     showWindow();
     focus(find<NumSpin>("QSP_Hi_Freq"));
@@ -1555,7 +1555,7 @@ QString openingField(const QString &window)
 
 } // namespace
 
-void TestKeyFilter::windowsOpenWithNoFocusUnseen_data()
+void TestKeyRouter::windowsOpenWithNoFocusUnseen_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("key");
@@ -1574,7 +1574,7 @@ void TestKeyFilter::windowsOpenWithNoFocusUnseen_data()
 // nothing framed: Space presses no button, opens no list or menu, and so reaches neither the model
 // nor the processor; Return and keypad Enter do only what the window binds them to ("取消" in the
 // output-reset box, nothing elsewhere). A field keeps its keys: the name dialog's takes the blank.
-void TestKeyFilter::windowsOpenWithNoFocusUnseen()
+void TestKeyRouter::windowsOpenWithNoFocusUnseen()
 {
     QFETCH(QString, name);
     QFETCH(int, key);
@@ -1638,7 +1638,7 @@ void TestKeyFilter::windowsOpenWithNoFocusUnseen()
     QCOMPARE(modelBytes() + presetBytes(), model);
 }
 
-void TestKeyFilter::firstTabFramesTheFirstControl_data()
+void TestKeyRouter::firstTabFramesTheFirstControl_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("first");
@@ -1658,7 +1658,7 @@ void TestKeyFilter::firstTabFramesTheFirstControl_data()
 // recalls preset 1 or asks for a name to store it under, the file and browse buttons open their
 // menu and file dialog, the power-on source box opens its list. Where a field holds the focus,
 // Tab moves on from it to the first button.
-void TestKeyFilter::firstTabFramesTheFirstControl()
+void TestKeyRouter::firstTabFramesTheFirstControl()
 {
     QFETCH(QString, name);
     QFETCH(QString, first);
@@ -1737,7 +1737,7 @@ void TestKeyFilter::firstTabFramesTheFirstControl()
     }
 }
 
-void TestKeyFilter::messageBoxOpensWithNothingFocused_data()
+void TestKeyRouter::messageBoxOpensWithNothingFocused_data()
 {
     QTest::addColumn<int>("mode");
     QTest::addColumn<int>("key");
@@ -1774,7 +1774,7 @@ void TestKeyFilter::messageBoxOpensWithNothingFocused_data()
 // The box opens with the focus on itself and no button framed, in every mode: Space presses
 // nothing, Return and keypad Enter press the confirming button where the mode shows one and
 // nothing otherwise. Then the first Tab frames the first button of the row, and Space presses it.
-void TestKeyFilter::messageBoxOpensWithNothingFocused()
+void TestKeyRouter::messageBoxOpensWithNothingFocused()
 {
     QFETCH(int, mode);
     QFETCH(int, key);
@@ -1809,7 +1809,7 @@ void TestKeyFilter::messageBoxOpensWithNothingFocused()
 
 // Shown again by the window system (restored from the task bar), the main window opens nothing: the
 // button that Tab framed keeps the focus and the frame, and Space presses it.
-void TestKeyFilter::restoredWindowKeepsItsFrame()
+void TestKeyRouter::restoredWindowKeepsItsFrame()
 {
     showWindow();
     tabTo(window.get(), QStringLiteral("QB_File_Menu"), Qt::Key_Tab);
@@ -1859,7 +1859,7 @@ int arrowStart(const QImage &bare)
 
 // Every slope of both crossover boxes is written clear of the drop arrow, four columns away at
 // least; the shorter ones stay centred on the box.
-void TestKeyFilter::slopeTextStaysClearOfTheArrow()
+void TestKeyRouter::slopeTextStaysClearOfTheArrow()
 {
     showWindow();
     QStringList touching;
@@ -1891,7 +1891,7 @@ void TestKeyFilter::slopeTextStaysClearOfTheArrow()
     QVERIFY2(touching.isEmpty(), qPrintable(touching.join(QLatin1String("; "))));
 }
 
-void TestKeyFilter::passwordButtonFramesStandApart_data()
+void TestKeyRouter::passwordButtonFramesStandApart_data()
 {
     QTest::addColumn<bool>("locked");
     QTest::addColumn<QString>("framed");
@@ -1903,7 +1903,7 @@ void TestKeyFilter::passwordButtonFramesStandApart_data()
 
 // The frame on either button of the password dialog keeps off the other one, also beside the wider
 // "清除数据" of the unlock dialog; the two buttons keep one gap in both dialogs.
-void TestKeyFilter::passwordButtonFramesStandApart()
+void TestKeyRouter::passwordButtonFramesStandApart()
 {
     QFETCH(bool, locked);
     QFETCH(QString, framed);
@@ -1942,7 +1942,7 @@ void clickIn(QWidget *window, QWidget *widget)
 
 } // namespace
 
-void TestKeyFilter::clickedControlTakesAKeyOnlyFramed_data()
+void TestKeyRouter::clickedControlTakesAKeyOnlyFramed_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("control");
@@ -1961,7 +1961,7 @@ void TestKeyFilter::clickedControlTakesAKeyOnlyFramed_data()
 // A click leaves the focus on the control with no frame, also once the box it opened has closed
 // or its list has: the next key presses, opens or changes nothing and only frames the control,
 // and the key after it acts on what the frame shows.
-void TestKeyFilter::clickedControlTakesAKeyOnlyFramed()
+void TestKeyRouter::clickedControlTakesAKeyOnlyFramed()
 {
     QFETCH(QString, name);
     QFETCH(QString, control);
@@ -2065,5 +2065,5 @@ void TestKeyFilter::clickedControlTakesAKeyOnlyFramed()
     }
 }
 
-QTEST_MAIN(TestKeyFilter)
-#include "tst_keyfilter.moc"
+QTEST_MAIN(TestKeyRouter)
+#include "tst_keyrouter.moc"
