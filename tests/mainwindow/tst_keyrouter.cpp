@@ -12,6 +12,7 @@
 // keeps clear of its box's arrow, and a frame on one password button of the other.
 
 #include "delay/newdelaydlg.h"
+#include "delay/singledelayform.h"
 #include "dialogs/aboutdlg.h"
 #include "dialogs/advdlg.h"
 #include "dialogs/defaultsourcedlg.h"
@@ -33,6 +34,7 @@
 #include "mainwindow/shell/focuswalk.h"
 #include "mainwindow/shell/korrin.h"
 #include "widgets/comboxbtn.h"
+#include "widgets/custombutton.h"
 #include "widgets/mypushbutton.h"
 #include "widgets/numspin.h"
 #include "widgets/pixmapslider.h"
@@ -51,6 +53,7 @@
 #include "simulator/simulatedhidbackend.h"
 
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
@@ -313,6 +316,12 @@ private slots:
     void passwordButtonFramesStandApart();
     void clickedControlTakesAKeyOnlyFramed_data();
     void clickedControlTakesAKeyOnlyFramed();
+    void clickedControlKeepsTheDialogKeys_data();
+    void clickedControlKeepsTheDialogKeys();
+    void delayStepButtonsStepOnceBySpace_data();
+    void delayStepButtonsStepOnceBySpace();
+    void topBarFramesStandApart_data();
+    void topBarFramesStandApart();
 
 private:
     template <typename T>
@@ -339,6 +348,7 @@ private:
     void openPresetDialog(const char *panelButton, const std::function<void(QWidget *)> &act);
     void waitForIdleLink();
     void expectPresetTwoNamed(const QByteArray &name);
+    void clickAndCloseWhatOpens(QWidget *shown, QWidget *widget);
 
     std::unique_ptr<Korrin> window;
     std::unique_ptr<GatedLinkClock> clock;
@@ -1942,6 +1952,35 @@ void clickIn(QWidget *window, QWidget *widget)
 
 } // namespace
 
+// A click on `widget`, then what it opened closed again: the output-reset box and the clear-data
+// question declined, a list shut, a recall of preset 1 run to its end. The focus stays on the
+// widget, unframed.
+void TestKeyRouter::clickAndCloseWhatOpens(QWidget *shown, QWidget *widget)
+{
+    auto *box = qobject_cast<ComBoxBtn *>(widget);
+    {
+        WhenShown<QMsgBox> decline([](QMsgBox *opened) { opened->close(); });
+        clickIn(shown, widget);
+        if (box) {
+            QTRY_VERIFY(box->view()->isVisible());
+            pressIn(QApplication::activePopupWidget(), Qt::Key_Escape);
+            QTRY_VERIFY(!box->view()->isVisible());
+        }
+        QTRY_VERIFY(!QApplication::activeModalWidget() || QApplication::activeModalWidget() == shown);
+    }
+    if (widget->objectName() == QLatin1String("QB_UserID1")) {
+        QTRY_COMPARE(int(workingImage.outputs[3].gain), int(recalledGain));
+        QTRY_VERIFY(loadingOverlay()->isHidden());
+        waitForIdleLink();
+        processor->clearLog();
+    }
+    // The window system gives the window back its activation once the box has gone.
+    shown->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(shown));
+    QTRY_VERIFY2(widget->hasFocus(), qPrintable(focusOwnerName(QApplication::focusWidget())));
+    QVERIFY(!framedIn(shown, widget));
+}
+
 void TestKeyRouter::clickedControlTakesAKeyOnlyFramed_data()
 {
     QTest::addColumn<QString>("name");
@@ -1984,28 +2023,9 @@ void TestKeyRouter::clickedControlTakesAKeyOnlyFramed()
         auto *widget = shown->findChild<QWidget *>(control);
         QVERIFY(widget);
         auto *box = qobject_cast<ComBoxBtn *>(widget);
-        {
-            // What the click opens is closed again: the output-reset box declined, the list shut.
-            WhenShown<QMsgBox> decline([](QMsgBox *opened) { opened->close(); });
-            clickIn(shown, widget);
-            if (box) {
-                QTRY_VERIFY(box->view()->isVisible());
-                pressIn(QApplication::activePopupWidget(), Qt::Key_Escape);
-                QTRY_VERIFY(!box->view()->isVisible());
-            }
-            QTRY_VERIFY(!QApplication::activeModalWidget() || QApplication::activeModalWidget() == shown);
-        }
-        if (control == QLatin1String("QB_UserID1")) {
-            QTRY_COMPARE(int(workingImage.outputs[3].gain), int(recalledGain));
-            QTRY_VERIFY(loadingOverlay()->isHidden());
-            waitForIdleLink();
-            processor->clearLog();
-        }
-        // The window system gives the window back its activation once the box has gone.
-        shown->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(shown));
-        QTRY_VERIFY2(widget->hasFocus(), qPrintable(focusOwnerName(QApplication::focusWidget())));
-        QVERIFY(!framedIn(shown, widget));
+        clickAndCloseWhatOpens(shown, widget);
+        if (QTest::currentTestFailed())
+            return;
         mixerAfterClick = mixer->isVisible();
         if (box)
             indexAfterClick = box->currentIndex();
@@ -2063,6 +2083,268 @@ void TestKeyRouter::clickedControlTakesAKeyOnlyFramed()
         QTRY_VERIFY(loadingOverlay()->isHidden());
         waitForIdleLink();
     }
+}
+
+void TestKeyRouter::clickedControlKeepsTheDialogKeys_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("key");
+    // Whether the key confirms the window: the password dialog's Return and keypad Enter do.
+    QTest::addColumn<bool>("confirms");
+    struct Clicked {
+        const char *tag;
+        const char *window;
+        const char *control;
+    };
+    const QVector<Clicked> clicked{
+        { "重置, the box closed", "main window", "QB_Reset_map" },
+        { "混音", "main window", "QBtn_Mixer" },
+        { "预置1 in the recall dialog", "preset recall dialog", "QB_UserID1" },
+        { "power-on source box, its list closed", "power-on source dialog", "QCombo_DefSource" },
+        { "清除数据, the question declined", "password dialog", "QB_skip" },
+    };
+    for (const Clicked &c : clicked) {
+        for (int key : { int(Qt::Key_Return), int(Qt::Key_Enter), int(Qt::Key_Escape) }) {
+            const bool confirms = qstrcmp(c.window, "password dialog") == 0 && key != Qt::Key_Escape;
+            QTest::addRow("%s, %s", c.tag, key == Qt::Key_Escape ? "Escape" : keyName(key))
+                << QString::fromLatin1(c.window) << QString::fromLatin1(c.control) << key << confirms;
+        }
+    }
+}
+
+// Return, keypad Enter and Escape on a clicked, unframed control do what the window binds them
+// to, and no more: they frame nothing, press nothing and close nothing (the password dialog's
+// Return and keypad Enter unlock with the typed password), so the key after them is still the one
+// that only frames the control.
+void TestKeyRouter::clickedControlKeepsTheDialogKeys()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, control);
+    QFETCH(int, key);
+    QFETCH(bool, confirms);
+    const bool password = name == QLatin1String("password dialog");
+    startSession(password);
+    if (QTest::currentTestFailed())
+        return;
+    MixInputDlg *mixer = window->findChild<MixInputDlg *>();
+    QStringList pressed;
+    QStringList strays;
+    QStringList afterSpace;
+    bool framedAfterKey = true;
+    bool stayed = false;
+    bool framedAfterSpace = false;
+    bool mixerAfterClick = false;
+    int indexAfterClick = -1;
+    int indexAfterKeys = -1;
+    openWindow(name, [&](QWidget *shown) {
+        auto *widget = shown->findChild<QWidget *>(control);
+        QVERIFY(widget);
+        auto *box = qobject_cast<ComBoxBtn *>(widget);
+        if (password) {
+            focus(shown->findChild<QLineEdit *>(QStringLiteral("QEdit_Encry")));
+            for (char c : QByteArray("aB3xY9"))
+                QTest::keyClick(shown->windowHandle(), c);
+        }
+        clickAndCloseWhatOpens(shown, widget);
+        if (QTest::currentTestFailed())
+            return;
+        mixerAfterClick = mixer->isVisible();
+        if (box)
+            indexAfterClick = box->currentIndex();
+        const ButtonPresses presses(shown);
+        {
+            StrayWindows others;
+            PopupCloser lists;
+            pressIn(shown, key);
+            if (confirms)
+                QTRY_VERIFY(!shown->isVisible());
+            QCoreApplication::processEvents();
+            others.closeStrays();
+            strays = others.seen;
+            QCOMPARE(lists.closed, 0);
+        }
+        pressed = presses.pressed;
+        stayed = shown->isVisible();
+        framedAfterKey = framedIn(shown, widget);
+        if (box)
+            QVERIFY(!box->view()->isVisible());
+        if (!stayed)
+            return;
+        const ButtonPresses spacePresses(shown);
+        StrayWindows others;
+        pressIn(shown, Qt::Key_Space);
+        QCoreApplication::processEvents();
+        others.closeStrays();
+        afterSpace = spacePresses.pressed + others.seen;
+        framedAfterSpace = framedIn(shown, widget);
+        if (box) {
+            QVERIFY(!box->view()->isVisible());
+            indexAfterKeys = box->currentIndex();
+        }
+    });
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(strays, QStringList());
+    if (confirms) {
+        // The confirming button's own shortcut, not the clicked one.
+        QVERIFY2(!pressed.contains(control), qPrintable(pressed.join(QLatin1Char(' '))));
+        QVERIFY(!stayed);
+        waitForIdleLink();
+        QVERIFY(!dataLocked);
+        QVERIFY(processor->scene().outputs[0].lockMarker != lockMarkerLocked);
+        return;
+    }
+    QCOMPARE(pressed, QStringList());
+    QVERIFY(stayed);
+    QVERIFY(!framedAfterKey);
+    QCOMPARE(afterSpace, QStringList());
+    QVERIFY(framedAfterSpace);
+    QCOMPARE(mixer->isVisible(), mixerAfterClick);
+    QCOMPARE(indexAfterKeys, indexAfterClick);
+    if (password) {
+        waitForIdleLink();
+        QVERIFY(dataLocked);
+    }
+}
+
+void TestKeyRouter::delayStepButtonsStepOnceBySpace_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("step");
+    QTest::newRow("+") << QStringLiteral("QBtn_Delay_Add") << 1;
+    QTest::newRow("-") << QStringLiteral("QBtn_Delay_Redu") << -1;
+}
+
+// A delay dialog's "+" or "-" that Tab framed answers Space as a click does: its channel's delay
+// moves one raw step, at once and once, and no other channel's moves.
+void TestKeyRouter::delayStepButtonsStepOnceBySpace()
+{
+    QFETCH(QString, button);
+    QFETCH(int, step);
+    constexpr quint16 start = 10;
+    for (OutputChannelRecord &channel : workingImage.outputs)
+        channel.delay = start;
+    showWindow();
+    QList<int> delays;
+    QList<int> expected;
+    bool pendingStep = true;
+    openWindow(QStringLiteral("delay dialog"), [&](QWidget *dialog) {
+        CustomButton *framed = nullptr;
+        for (int i = 0; i < 200 && !framed; ++i) {
+            pressIn(dialog, Qt::Key_Tab);
+            QWidget *focused = QApplication::focusWidget();
+            if (focused && focused->objectName() == button)
+                framed = qobject_cast<CustomButton *>(focused);
+        }
+        QVERIFY(framed);
+        QVERIFY(framedIn(dialog, framed));
+        auto *row = qobject_cast<SingleDelayForm *>(framed->parentWidget());
+        QVERIFY(row);
+        for (const OutputChannelRecord &channel : workingImage.outputs)
+            expected << channel.delay;
+        expected[row->channelNumber()] += step;
+        pressIn(dialog, Qt::Key_Space);
+        QCoreApplication::processEvents();
+        pendingStep = framed->firstClickTimer()->isActive() || framed->holdRepeatTimer()->isActive();
+        for (const OutputChannelRecord &channel : workingImage.outputs)
+            delays << channel.delay;
+    });
+    QVERIFY(!pendingStep);
+    QCOMPARE(delays, expected);
+}
+
+void TestKeyRouter::topBarFramesStandApart_data()
+{
+    QTest::addColumn<int>("shownLanguage");
+    QTest::newRow("Chinese") << 2;
+    QTest::newRow("English") << 1;
+}
+
+namespace {
+
+// A button, combo box or value field of `window` that the user sees.
+QList<QWidget *> shownControls(QWidget *window)
+{
+    QList<QWidget *> controls;
+    for (QWidget *widget : window->findChildren<QWidget *>()) {
+        if ((qobject_cast<QAbstractButton *>(widget) || qobject_cast<QComboBox *>(widget)
+             || qobject_cast<QAbstractSpinBox *>(widget))
+            && widget->isVisible())
+            controls << widget;
+    }
+    return controls;
+}
+
+QRect rectIn(QWidget *window, const QWidget *widget)
+{
+    return QRect(widget->mapTo(window, QPoint()), widget->size());
+}
+
+} // namespace
+
+// Every control of the top bar that Tab frames, in either language: the frame shows, and not one
+// of its pixels lies on another control, also where the buttons stand edge to edge.
+void TestKeyRouter::topBarFramesStandApart()
+{
+    QFETCH(int, shownLanguage);
+    showWindow();
+    if (shownLanguage == 1) {
+        triggerOption(QStringLiteral("English"));
+        QCOMPARE(languageInstance()->current(), 1);
+    }
+    constexpr int topBarBottom = 62;
+    QWidget *frame = frameIn(window.get());
+    const QList<QWidget *> controls = shownControls(window.get());
+    QStringList checked;
+    QStringList touching;
+    QWidget *first = nullptr;
+    for (int i = 0; i < 400; ++i) {
+        press(Qt::Key_Tab);
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        if (focused == first)
+            break;
+        if (!first)
+            first = focused;
+        const QRect area = rectIn(window.get(), focused);
+        if (area.center().y() >= topBarBottom || qobject_cast<NumSpin *>(focused))
+            continue;
+        QVERIFY(frame && frame->isVisible());
+        const QRect around = area.adjusted(-4, -4, 4, 4) & window->rect();
+        const QImage framed = window->grab(around).toImage();
+        frame->hide();
+        const QImage bare = window->grab(around).toImage();
+        frame->show();
+        int shown = 0;
+        QSet<QString> under;
+        for (int y = 0; y < framed.height(); ++y) {
+            for (int x = 0; x < framed.width(); ++x) {
+                if (framed.pixel(x, y) == bare.pixel(x, y))
+                    continue;
+                ++shown;
+                const QPoint at = around.topLeft() + QPoint(x, y);
+                for (QWidget *other : controls) {
+                    if (other != focused && !other->isAncestorOf(focused) && !focused->isAncestorOf(other)
+                        && rectIn(window.get(), other).contains(at))
+                        under << other->objectName();
+                }
+            }
+        }
+        const QString name = focusOwnerName(focused);
+        QVERIFY2(shown > 0, qPrintable(name));
+        if (!under.isEmpty())
+            touching << name + QStringLiteral(" on ") + QStringList(under.values()).join(QLatin1Char(','));
+        checked << name;
+        if (name == QLatin1String("QBtn_entry") || name == QLatin1String("QB_Reset_map")) {
+            const QImage large = framed.scaled(framed.size() * 6, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+            QVERIFY(large.save(outputPath(QStringLiteral("top-bar-frame-%1-%2.png")
+                                              .arg(QString::fromLatin1(QTest::currentDataTag()), name))));
+        }
+    }
+    for (const char *name : { "QB_Reset_map", "QBtn_entry", "QBtn_Mixer", "QBtn_DelayDlg", "QBtn_LinkUSB" })
+        QVERIFY2(checked.contains(QLatin1String(name)), name);
+    QVERIFY2(touching.isEmpty(), qPrintable(touching.join(QLatin1String("; "))));
 }
 
 QTEST_MAIN(TestKeyRouter)
