@@ -75,6 +75,24 @@
 #include <functional>
 #include <memory>
 
+// Wait for a state as QTRY_VERIFY and QTRY_COMPARE do, but look at it again after every pass of
+// the event loop instead of every 50 ms: most states waited for here come within a pass or two.
+#define WAIT_VERIFY(expr)                                                                          \
+    do {                                                                                           \
+        (void)QTest::qWaitFor([&]() { return bool(expr); }, 5000);                                 \
+        QVERIFY(expr);                                                                             \
+    } while (false)
+#define WAIT_VERIFY2(expr, message)                                                                \
+    do {                                                                                           \
+        (void)QTest::qWaitFor([&]() { return bool(expr); }, 5000);                                 \
+        QVERIFY2(expr, message);                                                                   \
+    } while (false)
+#define WAIT_COMPARE(actual, expected)                                                             \
+    do {                                                                                           \
+        (void)QTest::qWaitFor([&]() { return (actual) == (expected); }, 5000);                     \
+        QCOMPARE(actual, expected);                                                                \
+    } while (false)
+
 namespace {
 
 const QString processorPath = QStringLiteral("sim-1:1.0");
@@ -186,26 +204,31 @@ public:
                 shown << top;
         }
         watcher.setInterval(5);
-        QObject::connect(&watcher, &QTimer::timeout, [this] { closeStrays(); });
+        QObject::connect(&watcher, &QTimer::timeout, [this] { close(false); });
         watcher.start();
     }
 
-    void closeStrays()
+    // Once the keys are pressed and every list they were to open has been looked at and shut: a
+    // list still open now is a stray as well.
+    void closeStrays() { close(true); }
+
+    QStringList seen;
+
+private:
+    // The watch leaves a combo box's list alone, which hangs nothing: closed by it while the test
+    // waits to see the list a key opened, it would fail the test by chance of the timer. A menu
+    // is the popup closer's, which counts it.
+    void close(bool listsToo)
     {
         for (QWidget *top : QApplication::topLevelWidgets()) {
-            // A menu is the popup closer's, which counts it: closed here first, by chance of the
-            // two timers, it would count as a stray window instead.
             if (!top->isVisible() || shown.contains(top) || top->inherits("QTipLabel")
-                || qobject_cast<QMenu *>(top))
+                || qobject_cast<QMenu *>(top) || (!listsToo && top->windowType() == Qt::Popup))
                 continue;
             seen << QString::fromLatin1(top->metaObject()->className());
             top->close();
         }
     }
 
-    QStringList seen;
-
-private:
     QSet<QWidget *> shown;
     QTimer watcher;
 };
@@ -338,6 +361,8 @@ private:
     void tabTo(QWidget *window, const QString &name, Qt::Key key);
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     void showWindow();
+    void showSharedWindow();
+    void closeWindow();
     void showMixer();
     void startLockedSession();
     void startSession(bool locked);
@@ -354,6 +379,8 @@ private:
     std::unique_ptr<GatedLinkClock> clock;
     std::unique_ptr<SimulatedHidBackend> backend;
     SimulatedProcessor *processor = nullptr;
+    // The test function whose rows share the window, or empty.
+    QString sharedBy;
 };
 
 void TestKeyRouter::initTestCase()
@@ -363,6 +390,8 @@ void TestKeyRouter::initTestCase()
 
 void TestKeyRouter::init()
 {
+    if (!sharedBy.isEmpty() && sharedBy != QLatin1String(QTest::currentTestFunction()))
+        closeWindow();
     resetDeviceModel();
     language = 2;
     dataLocked = 0;
@@ -373,12 +402,8 @@ void TestKeyRouter::init()
 
 void TestKeyRouter::cleanup()
 {
-    if (window) {
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-        qApp->exec();
-        qApp->removeEventFilter(window.get());
-    }
-    window.reset();
+    if (sharedBy.isEmpty() || QTest::currentTestFailed())
+        closeWindow();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     setHidBackend(nullptr);
     setLinkClock(nullptr);
@@ -391,6 +416,17 @@ void TestKeyRouter::cleanup()
         language = 2;
         languageInstance()->setLanguage(2);
     }
+}
+
+void TestKeyRouter::closeWindow()
+{
+    if (window) {
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        qApp->exec();
+        qApp->removeEventFilter(window.get());
+    }
+    window.reset();
+    sharedBy.clear();
 }
 
 OutEQControls *TestKeyRouter::column(int band) const
@@ -434,6 +470,21 @@ void TestKeyRouter::showWindow()
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
 }
 
+// The rows of one test function that show a message box over the main window and change nothing
+// of it share one window, built by the first of them: building it is most of what a row costs.
+void TestKeyRouter::showSharedWindow()
+{
+    const QString function = QLatin1String(QTest::currentTestFunction());
+    if (window && sharedBy == function) {
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QVERIFY(!QApplication::activeModalWidget());
+        return;
+    }
+    showWindow();
+    sharedBy = function;
+}
+
 // By a key sent to the button, so that the focus stays where it was.
 void TestKeyRouter::showMixer()
 {
@@ -445,7 +496,7 @@ void TestKeyRouter::focus(QWidget *widget)
 {
     QVERIFY(widget);
     widget->setFocus(Qt::OtherFocusReason);
-    QTRY_VERIFY(widget->hasFocus());
+    WAIT_VERIFY(widget->hasFocus());
 }
 
 // Tab or Backtab in `window`, at least once, until the frame shows the widget named `name`.
@@ -509,8 +560,8 @@ void TestKeyRouter::startSession(bool locked)
     const OverlayFades fades;
     QMetaObject::invokeMethod(window.get(), "SLOT_AutoConnectUSB");
     QVERIFY(deviceConnected);
-    QTRY_VERIFY(!find<QLabel>("QLabel_CurEffName")->text().isEmpty());
-    QTRY_VERIFY(!QApplication::activeModalWidget());
+    WAIT_VERIFY(!find<QLabel>("QLabel_CurEffName")->text().isEmpty());
+    WAIT_VERIFY(!QApplication::activeModalWidget());
     QCOMPARE(bool(dataLocked), locked);
     QCOMPARE(find<QLabel>("LabelEncryDlg")->isVisible(), locked);
     if (locked)
@@ -631,7 +682,7 @@ void TestKeyRouter::delayDialogInFrontOfTheMixer()
         const QList<NumSpin *> fields = dialog->findChildren<NumSpin *>();
         QCOMPARE(fields.size(), 48);
         fields[0]->setFocus(Qt::OtherFocusReason);
-        QTRY_VERIFY(fields[0]->hasFocus());
+        WAIT_VERIFY(fields[0]->hasFocus());
         QTest::keyClick(fields[0], Qt::Key_Up);
         QCOMPARE(int(workingImage.outputs[0].delay), 1);
         QCOMPARE(fields[2]->value(), 1);
@@ -674,7 +725,7 @@ void TestKeyRouter::advancedDialogInFrontOfTheMixer()
         auto *attenuation = dialog->findChild<NumSpin *>(QStringLiteral("QSpin_MainSourceDec"));
         auto *gate = dialog->findChild<NumSpin *>(QStringLiteral("QSpin_noise"));
         attenuation->setFocus(Qt::OtherFocusReason);
-        QTRY_VERIFY(attenuation->hasFocus());
+        WAIT_VERIFY(attenuation->hasFocus());
         QTest::keyClick(attenuation, Qt::Key_Up);
         QCOMPARE(int(workingSystem.mainSourceDec), 9);
         QCOMPARE(attenuation->text(), QStringLiteral("91%"));
@@ -1104,7 +1155,7 @@ void TestKeyRouter::nameDialogTakesTheTypedName()
         QCOMPARE(edit->text(), QStringLiteral("Bass"));
         typedIntoTheName = true;
         pressIn(dialog, Qt::Key_Return);
-        QTRY_VERIFY(!dialog->isVisible());
+        WAIT_VERIFY(!dialog->isVisible());
     });
     QVERIFY(typedIntoTheName);
     expectPresetTwoNamed("Bass");
@@ -1118,10 +1169,10 @@ void TestKeyRouter::expectPresetTwoNamed(const QByteArray &name)
         const PresetImage stored = processor->preset(2);
         return QByteArray(reinterpret_cast<const char *>(stored.name), field.size());
     };
-    QTRY_COMPARE(storedName(), field);
+    WAIT_COMPARE(storedName(), field);
     // The store runs under the loading overlay's modal loop, which the held link would never
     // let end: the link is run to its idle point once the overlay has gone.
-    QTRY_VERIFY(loadingOverlay()->isHidden());
+    WAIT_VERIFY(loadingOverlay()->isHidden());
     waitForIdleLink();
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(userPresets[1].name), field.size()), field);
 }
@@ -1285,7 +1336,7 @@ void TestKeyRouter::messageBoxKeysPressTheFramedButton()
     QFETCH(QString, framed);
     QFETCH(int, key);
     QFETCH(int, answer);
-    showWindow();
+    showSharedWindow();
     bool closedByKey = false;
     WhenShown<QMsgBox> driver([&](QMsgBox *box) {
         const CloseOnReturn closer{ box };
@@ -1713,7 +1764,7 @@ void TestKeyRouter::firstTabFramesTheFirstControl()
             pressIn(QApplication::activePopupWidget(), Qt::Key_Escape);
             pressed << first;
         }
-        QTRY_VERIFY(!QApplication::activeModalWidget() || QApplication::activeModalWidget() == shown
+        WAIT_VERIFY(!QApplication::activeModalWidget() || QApplication::activeModalWidget() == shown
                     || !shown->isVisible());
         if (others) {
             others->closeStrays();
@@ -1741,8 +1792,8 @@ void TestKeyRouter::firstTabFramesTheFirstControl()
         QVERIFY(std::all_of(std::begin(system.channelTypes), std::end(system.channelTypes),
                             [](quint8 type) { return type == 0; }));
     } else if (name == QLatin1String("preset recall dialog")) {
-        QTRY_COMPARE(int(workingImage.outputs[3].gain), int(recalledGain));
-        QTRY_VERIFY(loadingOverlay()->isHidden());
+        WAIT_COMPARE(int(workingImage.outputs[3].gain), int(recalledGain));
+        WAIT_VERIFY(loadingOverlay()->isHidden());
         waitForIdleLink();
     }
 }
@@ -1791,7 +1842,7 @@ void TestKeyRouter::messageBoxOpensWithNothingFocused()
     QFETCH(int, keyAnswer);
     QFETCH(QString, first);
     QFETCH(int, firstAnswer);
-    showWindow();
+    showSharedWindow();
     QStringList pressed;
     bool closedByKey = false;
     WhenShown<QMsgBox> driver([&](QMsgBox *box) {
@@ -1800,7 +1851,12 @@ void TestKeyRouter::messageBoxOpensWithNothingFocused()
         QVERIFY(!frameIn(box) || !frameIn(box)->isVisible());
         const ButtonPresses presses(box);
         pressIn(box, key);
-        closedByKey = QTest::qWaitFor([box] { return !box->isVisible(); }, keyAnswer < 0 ? 50 : 1000);
+        // A key that presses a button does so at once: where it is to press none, nothing is
+        // left to come once it has been delivered.
+        if (keyAnswer >= 0)
+            closedByKey = QTest::qWaitFor([box] { return !box->isVisible(); }, 1000);
+        else
+            closedByKey = !box->isVisible();
         pressed = presses.pressed;
         if (closedByKey)
             return;
@@ -1809,7 +1865,7 @@ void TestKeyRouter::messageBoxOpensWithNothingFocused()
         QCOMPARE(QApplication::focusWidget()->objectName(), first);
         QVERIFY(framedIn(box, box->findChild<QWidget *>(first)));
         pressIn(box, Qt::Key_Space);
-        QTRY_VERIFY(!box->isVisible());
+        WAIT_VERIFY(!box->isVisible());
     });
     const int result = showMsgBox(QStringLiteral("输出配置清空或恢复默认"), MsgBoxKind::Information, mode, 0);
     QCOMPARE(driver.times, 1);
@@ -1962,22 +2018,22 @@ void TestKeyRouter::clickAndCloseWhatOpens(QWidget *shown, QWidget *widget)
         WhenShown<QMsgBox> decline([](QMsgBox *opened) { opened->close(); });
         clickIn(shown, widget);
         if (box) {
-            QTRY_VERIFY(box->view()->isVisible());
+            WAIT_VERIFY(box->view()->isVisible());
             pressIn(QApplication::activePopupWidget(), Qt::Key_Escape);
-            QTRY_VERIFY(!box->view()->isVisible());
+            WAIT_VERIFY(!box->view()->isVisible());
         }
-        QTRY_VERIFY(!QApplication::activeModalWidget() || QApplication::activeModalWidget() == shown);
+        WAIT_VERIFY(!QApplication::activeModalWidget() || QApplication::activeModalWidget() == shown);
     }
     if (widget->objectName() == QLatin1String("QB_UserID1")) {
-        QTRY_COMPARE(int(workingImage.outputs[3].gain), int(recalledGain));
-        QTRY_VERIFY(loadingOverlay()->isHidden());
+        WAIT_COMPARE(int(workingImage.outputs[3].gain), int(recalledGain));
+        WAIT_VERIFY(loadingOverlay()->isHidden());
         waitForIdleLink();
         processor->clearLog();
     }
     // The window system gives the window back its activation once the box has gone.
     shown->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(shown));
-    QTRY_VERIFY2(widget->hasFocus(), qPrintable(focusOwnerName(QApplication::focusWidget())));
+    WAIT_VERIFY2(widget->hasFocus(), qPrintable(focusOwnerName(QApplication::focusWidget())));
     QVERIFY(!framedIn(shown, widget));
 }
 
@@ -2052,10 +2108,10 @@ void TestKeyRouter::clickedControlTakesAKeyOnlyFramed()
         StrayWindows others;
         pressIn(shown, key);
         if (box && key == Qt::Key_Space) {
-            QTRY_VERIFY(box->view()->isVisible());
+            WAIT_VERIFY(box->view()->isVisible());
             pressIn(QApplication::activePopupWidget(), Qt::Key_Escape);
         }
-        QTRY_VERIFY(!QApplication::activeModalWidget() || QApplication::activeModalWidget() == shown);
+        WAIT_VERIFY(!QApplication::activeModalWidget() || QApplication::activeModalWidget() == shown);
         others.closeStrays();
         secondPressed = second.pressed;
         if (box)
@@ -2079,8 +2135,8 @@ void TestKeyRouter::clickedControlTakesAKeyOnlyFramed()
     if (control == QLatin1String("QB_UserID1")) {
         // The second recall has read preset 1 and its overlay has gone: nothing of it is still
         // on its way to the window when the link is run to its idle point.
-        QTRY_COMPARE(presetOneChannelReads(*processor), outputChannelCount);
-        QTRY_VERIFY(loadingOverlay()->isHidden());
+        WAIT_COMPARE(presetOneChannelReads(*processor), outputChannelCount);
+        WAIT_VERIFY(loadingOverlay()->isHidden());
         waitForIdleLink();
     }
 }
@@ -2158,7 +2214,7 @@ void TestKeyRouter::clickedControlKeepsTheDialogKeys()
             PopupCloser lists;
             pressIn(shown, key);
             if (confirms)
-                QTRY_VERIFY(!shown->isVisible());
+                WAIT_VERIFY(!shown->isVisible());
             QCoreApplication::processEvents();
             others.closeStrays();
             strays = others.seen;
