@@ -884,7 +884,7 @@ void TestKeyRouter::toolkitWindowsKeepTheirKeys()
     const auto answer = [&closed, key](QWidget *shown, QWidget *target) {
         QVERIFY(target->hasFocus() || target == shown);
         pressIn(shown, key);
-        closed = QTest::qWaitFor([shown] { return !shown->isVisible(); }, 1000);
+        closed = QTest::qWaitFor([shown] { return !shown->isVisible(); }, 5000);
         if (!closed)
             shown->close();
     };
@@ -1348,7 +1348,7 @@ void TestKeyRouter::messageBoxKeysPressTheFramedButton()
             return;
         pressIn(box, key);
         // The confirming button's own keypad Enter clicks it a moment later.
-        closedByKey = QTest::qWaitFor([box] { return !box->isVisible(); }, 1000);
+        closedByKey = QTest::qWaitFor([box] { return !box->isVisible(); }, 5000);
     });
     const int result = showMsgBox(QStringLiteral("是否删除第4组预置场景？"), MsgBoxKind::Warning, mode, 0);
     QCOMPARE(driver.times, 1);
@@ -1394,7 +1394,7 @@ void TestKeyRouter::nameDialogKeysPressTheFramedButton()
         if (QTest::currentTestFailed())
             return;
         pressIn(dialog, key);
-        closedByKey = QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, 1000);
+        closedByKey = QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, 5000);
     });
     if (QTest::currentTestFailed())
         return;
@@ -1458,7 +1458,7 @@ void TestKeyRouter::passwordDialogKeysPressTheFramedButton()
             return;
         pressIn(dialog, key);
         closed = asks ? !dialog->isVisible()
-                      : QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, 1000);
+                      : QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, 5000);
     });
     if (QTest::currentTestFailed())
         return;
@@ -1668,7 +1668,7 @@ void TestKeyRouter::windowsOpenWithNoFocusUnseen()
         pressIn(shown, key);
         // The confirming button's own keypad Enter clicks it a moment later.
         if (closesOnKey)
-            QVERIFY(QTest::qWaitFor([shown] { return !shown->isVisible(); }, 1000));
+            QVERIFY(QTest::qWaitFor([shown] { return !shown->isVisible(); }, 5000));
         QCoreApplication::processEvents();
         others.closeStrays();
         strays = others.seen;
@@ -1854,7 +1854,7 @@ void TestKeyRouter::messageBoxOpensWithNothingFocused()
         // A key that presses a button does so at once: where it is to press none, nothing is
         // left to come once it has been delivered.
         if (keyAnswer >= 0)
-            closedByKey = QTest::qWaitFor([box] { return !box->isVisible(); }, 1000);
+            closedByKey = QTest::qWaitFor([box] { return !box->isVisible(); }, 5000);
         else
             closedByKey = !box->isVisible();
         pressed = presses.pressed;

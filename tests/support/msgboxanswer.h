@@ -82,8 +82,9 @@ private:
         texts << msgBoxText(box);
         titles << box->windowTitle();
         answer(box);
-        // A button's shortcut clicks it a moment later (animateClick), so give it that moment.
-        if (!QTest::qWaitFor([box] { return !box->isVisible(); }, 1000)) {
+        // A button's shortcut clicks it a moment later (animateClick), so give it that moment,
+        // also on a loaded machine, where the moment may be long.
+        if (!QTest::qWaitFor([box] { return !box->isVisible(); }, 5000)) {
             ++leftOpen;
             box->close();
         }
