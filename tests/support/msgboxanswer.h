@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTest>
 #include <QTimer>
 #include <QVector>
@@ -72,6 +73,11 @@ public:
 private:
     void poll()
     {
+        // The waits below run the event loop, and with it this timer: a box still becoming active
+        // would otherwise be recorded and answered once more from within the first answer.
+        if (polling)
+            return;
+        const QScopedValueRollback<bool> busy(polling, true);
         QMsgBox *box = openMsgBox();
         if (!box || box == answered.data())
             return;
@@ -93,6 +99,7 @@ private:
     MsgBoxAnswer answer;
     QTimer watcher;
     QPointer<QMsgBox> answered;
+    bool polling = false;
 };
 
 // What one answered box said, with its auto-close time (0 for none).
