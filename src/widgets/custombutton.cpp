@@ -1,6 +1,7 @@
 #include "widgets/custombutton.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 CustomButton::CustomButton(QWidget *parent) : QPushButton(parent) {
@@ -36,6 +37,27 @@ void CustomButton::mouseReleaseEvent(QMouseEvent *event) {
     if (event->button() == Qt::RightButton)
         emit rightButtonClicked(mapToGlobal(event->pos()));
     repeatTimer.stop();
+}
+
+// Tab reaches the button and frames it, so Space must do what a click does: one step, at once.
+// The step comes with the press, which is the key a window may take for itself; a held key
+// repeats none (the delay field's Up and Down step on), and the release clicks nothing.
+void CustomButton::keyPressEvent(QKeyEvent *event) {
+    if (event->key() != Qt::Key_Space) {
+        QPushButton::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (!event->isAutoRepeat())
+        emit mouseClicked();
+}
+
+void CustomButton::keyReleaseEvent(QKeyEvent *event) {
+    if (event->key() != Qt::Key_Space) {
+        QPushButton::keyReleaseEvent(event);
+        return;
+    }
+    event->accept();
 }
 
 // A hidden or disabled button never sees its release.

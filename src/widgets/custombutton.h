@@ -5,7 +5,7 @@
 #include <QTimer>
 
 // Push button that steps while it is held: mouseClicked() 100 ms after a left press, then
-// every 200 ms after the press until the release.
+// every 200 ms after the press until the release. Space steps once, as a short click does.
 class CustomButton : public QPushButton {
     Q_OBJECT
 
@@ -28,6 +28,8 @@ public slots:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void changeEvent(QEvent *event) override;
 

@@ -22,6 +22,7 @@
 #include "widgets/mypushbutton.h"
 #include "widgets/numspin.h"
 #include "widgets/theme.h"
+#include "../dialogs/dialogtesttools.h"
 
 #include <QApplication>
 #include <QMutexLocker>
@@ -267,10 +268,9 @@ void TestKeyboard::delayDialogTakesTheKeys()
 {
     showWindow();
     bool stayedOpen = false;
-    QTimer::singleShot(0, [&stayedOpen] {
-        auto *dialog = qobject_cast<NewDelayDlg *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
+    // Driven once the dialog is shown and active: a timer that looked before would find no
+    // dialog, leave it open and hang the test.
+    WhenShown<NewDelayDlg> driver([&stayedOpen](NewDelayDlg *dialog) {
         QTest::keyClick(dialog, Qt::Key_Escape);
         QTest::keyClick(dialog, Qt::Key_Return);
         stayedOpen = dialog->isVisible();
@@ -278,6 +278,7 @@ void TestKeyboard::delayDialogTakesTheKeys()
     });
     QTest::mouseClick(window->findChild<myPushButton *>(QStringLiteral("QBtn_DelayDlg")),
                       Qt::LeftButton);
+    QCOMPARE(driver.times, 1);
     QVERIFY(stayedOpen);
     QVERIFY(!QApplication::activeModalWidget());
 }

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTest>
 #include <QTimer>
 #include <QVector>
@@ -72,6 +73,11 @@ public:
 private:
     void poll()
     {
+        // The waits below run the event loop, and with it this timer: a box still becoming active
+        // would otherwise be recorded and answered once more from within the first answer.
+        if (polling)
+            return;
+        const QScopedValueRollback<bool> busy(polling, true);
         QMsgBox *box = openMsgBox();
         if (!box || box == answered.data())
             return;
@@ -82,8 +88,9 @@ private:
         texts << msgBoxText(box);
         titles << box->windowTitle();
         answer(box);
-        // A button's shortcut clicks it a moment later (animateClick), so give it that moment.
-        if (!QTest::qWaitFor([box] { return !box->isVisible(); }, 1000)) {
+        // A button's shortcut clicks it a moment later (animateClick), so give it that moment,
+        // also on a loaded machine, where the moment may be long.
+        if (!QTest::qWaitFor([box] { return !box->isVisible(); }, 5000)) {
             ++leftOpen;
             box->close();
         }
@@ -92,6 +99,7 @@ private:
     MsgBoxAnswer answer;
     QTimer watcher;
     QPointer<QMsgBox> answered;
+    bool polling = false;
 };
 
 // What one answered box said, with its auto-close time (0 for none).

@@ -17,6 +17,8 @@ private slots:
     void rightReleaseReportsGlobalPosition();
     void repetitionEndsWhenTheReleaseCannotCome_data();
     void repetitionEndsWhenTheReleaseCannotCome();
+    void spaceStepsOnce_data();
+    void spaceStepsOnce();
 };
 
 void TestCustomButton::holdGivesSteps_data() {
@@ -121,6 +123,40 @@ void TestCustomButton::repetitionEndsWhenTheReleaseCannotCome() {
     timeline.advance(2000);
     QCOMPARE(steps.count(), 2);
     QVERIFY(!button->holdRepeatTimer()->isActive());
+}
+
+void TestCustomButton::spaceStepsOnce_data() {
+    QTest::addColumn<int>("repeats");
+    QTest::newRow("pressed and let go") << 0;
+    QTest::newRow("held, the key repeating") << 3;
+}
+
+// A key press steps at once and once: held, the key repeats no step; it arms no timer that would
+// step later, and the button neither looks pressed nor clicks.
+void TestCustomButton::spaceStepsOnce() {
+    QFETCH(int, repeats);
+    CustomButton button;
+    VirtualTimeline timeline{button.firstClickTimer(), button.holdRepeatTimer()};
+    QSignalSpy steps(&button, &CustomButton::mouseClicked);
+    QSignalSpy clicked(&button, &QPushButton::clicked);
+    QSignalSpy pressed(&button, &QPushButton::pressed);
+
+    QTest::keyPress(&button, Qt::Key_Space);
+    QCOMPARE(steps.count(), 1);
+    for (int i = 0; i < repeats; ++i) {
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
+        QApplication::sendEvent(&button, &repeat);
+    }
+    QVERIFY(!button.isDown());
+    QTest::keyRelease(&button, Qt::Key_Space);
+    timeline.sync();
+    timeline.advance(2000);
+
+    QCOMPARE(steps.count(), 1);
+    QCOMPARE(clicked.count(), 0);
+    QCOMPARE(pressed.count(), 0);
+    QVERIFY(!button.firstClickTimer()->isActive());
+    QVERIFY(!button.holdRepeatTimer()->isActive());
 }
 
 QTEST_MAIN(TestCustomButton)

@@ -4,7 +4,6 @@
 // picture. It owns every panel, places each at its fixed rectangle, wires their signals to its own
 // slots and refreshes them all from the device model. Panels and dialogs reach it through its seam.
 
-#include "mainwindow/shell/focuswalk.h"
 #include "mainwindow/shell/paneltable.h"
 #include "widgets/mainwindowseam.h"
 
@@ -20,9 +19,9 @@ class DataCommunication;
 class DelayDlg;
 class DeviceConnection;
 class EncryPwd_Dlg;
-class FocusFrame;
 class HLP_Dlg;
 class InputSourceDlg;
+class KeyRouter;
 class LoadDisplayDlg;
 class MainGain_Dlg;
 class MCUPresetDlg;
@@ -30,11 +29,8 @@ class MixInputDlg;
 class NewDelayDlg;
 class NumSpin;
 class OutEQControls;
-class QFocusEvent;
 class QLabel;
 class QPropertyAnimation;
-class QPushButton;
-class QWheelEvent;
 class Ui_Korrin;
 
 class Korrin : public QDialog, public MainWindowSeam {
@@ -122,25 +118,6 @@ private:
     void configureGraph();
     void startFadeOut();
     void shutDownSession();
-    // `front`: the window the key was sent to.
-    bool handleKeyPress(QWidget *front, QKeyEvent *event);
-    bool handleMainWindowKey(QKeyEvent *event);
-    bool handleNavigationKey(QKeyEvent *event, const QList<NumSpin *> &list);
-    void moveFocusAlong(const QList<NumSpin *> &list, int from, FocusWalk::Move move);
-    bool moveTabFocus(QWidget *window, QKeyEvent *event);
-    bool wheelStepFocused(QWheelEvent *event);
-    // Keys and the wheel reach only what the user sees: nothing under the lock cover or the mixer
-    // panel, nothing outside the part of a form a panel shows, no disabled field.
-    static bool isReachable(const QWidget *field);
-    template <typename Field>
-    QList<Field *> reachableFields(const QList<Field *> &fields) const;
-    // A cover that comes over the focused widget takes the keyboard from it.
-    void releaseCoveredFocus();
-    void followFocus(QObject *watched, QFocusEvent *event);
-    void keepNoFocusUnseen(QObject *watched);
-    bool frameUnseenFocus(QWidget *target, const QKeyEvent *event);
-    FocusFrame *frameOf(QWidget *window, bool create);
-    QPushButton *framedButtonFor(QWidget *window, const QKeyEvent *event);
     // The answer to a command under the lock cover; true while the data are locked.
     bool refuseWhileLocked();
     void askAboutLoadedValues();
@@ -165,7 +142,6 @@ private:
     AdvDlg *advancedDialog;
     EncryPwd_Dlg *passwordDialog;
     QLabel *lockOverlay;
-    FocusFrame *focusFrame;
     QPoint pressGlobalPos;
     QPoint pressWindowPos;
     bool dragging;
@@ -185,6 +161,6 @@ private:
     int backgroundLanguage;
     QPropertyAnimation *fadeOut;
     bool sessionShutDown;
-    // Set while a Tab or Backtab key press moves the focus.
-    bool movingByTab;
+    // Every key, wheel turn and focus change the application filter sees goes here.
+    KeyRouter *keys;
 };

@@ -1,17 +1,18 @@
-// The main window as the application-wide key filter, installed as the program installs it, with
-// the keys sent to the platform windows as the window system sends them: under the data lock no
-// key reaches the covered tuning and no command there changes the model or the simulated
-// processor; the window in front takes the keys (a modal dialog before the mixer panel, the mixer
-// before the fields it covers, nothing for a greyed mixer row); no window of the editor closes on
-// Escape or presses a button on Return or Enter, while file dialogs, menus, combo box lists and
-// message boxes keep them; in the message box and the name and password dialogs Return and keypad
-// Enter press the button Tab framed, the confirming one with nothing framed; page keys step no
-// value field; every window frames what Tab reached, and a combo box keeps its frame while the keys
-// step it or open its list; every window opens with no button, menu button, toggle or combo box
-// holding the focus unseen, and its first Tab frames its first control; a slope text keeps clear of
-// its box's arrow, and a frame on one password button of the other.
+// The key router behind the main window, the application-wide key filter installed as the program
+// installs it, with the keys sent to the platform windows as the window system sends them: under
+// the data lock no key reaches the covered tuning and no command there changes the model or the
+// simulated processor; the window in front takes the keys (a modal dialog before the mixer panel,
+// the mixer before the fields it covers, nothing for a greyed mixer row); no window of the editor
+// closes on Escape or presses a button on Return or Enter, while file dialogs, menus, combo box
+// lists and message boxes keep them; in the message box and the name and password dialogs Return
+// and keypad Enter press the button Tab framed, the confirming one with nothing framed; page keys
+// step no value field; every window frames what Tab reached, and a combo box keeps its frame while
+// the keys step it or open its list; every window opens with no button, menu button, toggle or
+// combo box holding the focus unseen, and its first Tab frames its first control; a slope text
+// keeps clear of its box's arrow, and a frame on one password button of the other.
 
 #include "delay/newdelaydlg.h"
+#include "delay/singledelayform.h"
 #include "dialogs/aboutdlg.h"
 #include "dialogs/advdlg.h"
 #include "dialogs/defaultsourcedlg.h"
@@ -33,6 +34,7 @@
 #include "mainwindow/shell/focuswalk.h"
 #include "mainwindow/shell/korrin.h"
 #include "widgets/comboxbtn.h"
+#include "widgets/custombutton.h"
 #include "widgets/mypushbutton.h"
 #include "widgets/numspin.h"
 #include "widgets/pixmapslider.h"
@@ -51,6 +53,7 @@
 #include "simulator/simulatedhidbackend.h"
 
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
@@ -71,6 +74,24 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+
+// Wait for a state as QTRY_VERIFY and QTRY_COMPARE do, but look at it again after every pass of
+// the event loop instead of every 50 ms: most states waited for here come within a pass or two.
+#define WAIT_VERIFY(expr)                                                                          \
+    do {                                                                                           \
+        (void)QTest::qWaitFor([&]() { return bool(expr); }, 5000);                                 \
+        QVERIFY(expr);                                                                             \
+    } while (false)
+#define WAIT_VERIFY2(expr, message)                                                                \
+    do {                                                                                           \
+        (void)QTest::qWaitFor([&]() { return bool(expr); }, 5000);                                 \
+        QVERIFY2(expr, message);                                                                   \
+    } while (false)
+#define WAIT_COMPARE(actual, expected)                                                             \
+    do {                                                                                           \
+        (void)QTest::qWaitFor([&]() { return (actual) == (expected); }, 5000);                     \
+        QCOMPARE(actual, expected);                                                                \
+    } while (false)
 
 namespace {
 
@@ -183,26 +204,31 @@ public:
                 shown << top;
         }
         watcher.setInterval(5);
-        QObject::connect(&watcher, &QTimer::timeout, [this] { closeStrays(); });
+        QObject::connect(&watcher, &QTimer::timeout, [this] { close(false); });
         watcher.start();
     }
 
-    void closeStrays()
+    // Once the keys are pressed and every list they were to open has been looked at and shut: a
+    // list still open now is a stray as well.
+    void closeStrays() { close(true); }
+
+    QStringList seen;
+
+private:
+    // The watch leaves a combo box's list alone, which hangs nothing: closed by it while the test
+    // waits to see the list a key opened, it would fail the test by chance of the timer. A menu
+    // is the popup closer's, which counts it.
+    void close(bool listsToo)
     {
         for (QWidget *top : QApplication::topLevelWidgets()) {
-            // A menu is the popup closer's, which counts it: closed here first, by chance of the
-            // two timers, it would count as a stray window instead.
             if (!top->isVisible() || shown.contains(top) || top->inherits("QTipLabel")
-                || qobject_cast<QMenu *>(top))
+                || qobject_cast<QMenu *>(top) || (!listsToo && top->windowType() == Qt::Popup))
                 continue;
             seen << QString::fromLatin1(top->metaObject()->className());
             top->close();
         }
     }
 
-    QStringList seen;
-
-private:
     QSet<QWidget *> shown;
     QTimer watcher;
 };
@@ -266,7 +292,7 @@ private:
 
 } // namespace
 
-class TestKeyFilter : public QObject {
+class TestKeyRouter : public QObject {
     Q_OBJECT
 
 private slots:
@@ -313,6 +339,12 @@ private slots:
     void passwordButtonFramesStandApart();
     void clickedControlTakesAKeyOnlyFramed_data();
     void clickedControlTakesAKeyOnlyFramed();
+    void clickedControlKeepsTheDialogKeys_data();
+    void clickedControlKeepsTheDialogKeys();
+    void delayStepButtonsStepOnceBySpace_data();
+    void delayStepButtonsStepOnceBySpace();
+    void topBarFramesStandApart_data();
+    void topBarFramesStandApart();
 
 private:
     template <typename T>
@@ -329,6 +361,8 @@ private:
     void tabTo(QWidget *window, const QString &name, Qt::Key key);
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     void showWindow();
+    void showSharedWindow();
+    void closeWindow();
     void showMixer();
     void startLockedSession();
     void startSession(bool locked);
@@ -339,20 +373,25 @@ private:
     void openPresetDialog(const char *panelButton, const std::function<void(QWidget *)> &act);
     void waitForIdleLink();
     void expectPresetTwoNamed(const QByteArray &name);
+    void clickAndCloseWhatOpens(QWidget *shown, QWidget *widget);
 
     std::unique_ptr<Korrin> window;
     std::unique_ptr<GatedLinkClock> clock;
     std::unique_ptr<SimulatedHidBackend> backend;
     SimulatedProcessor *processor = nullptr;
+    // The test function whose rows share the window, or empty.
+    QString sharedBy;
 };
 
-void TestKeyFilter::initTestCase()
+void TestKeyRouter::initTestCase()
 {
     applyTheme(currentThemeId);
 }
 
-void TestKeyFilter::init()
+void TestKeyRouter::init()
 {
+    if (!sharedBy.isEmpty() && sharedBy != QLatin1String(QTest::currentTestFunction()))
+        closeWindow();
     resetDeviceModel();
     language = 2;
     dataLocked = 0;
@@ -361,14 +400,10 @@ void TestKeyFilter::init()
     upgradeSession = 0;
 }
 
-void TestKeyFilter::cleanup()
+void TestKeyRouter::cleanup()
 {
-    if (window) {
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-        qApp->exec();
-        qApp->removeEventFilter(window.get());
-    }
-    window.reset();
+    if (sharedBy.isEmpty() || QTest::currentTestFailed())
+        closeWindow();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     setHidBackend(nullptr);
     setLinkClock(nullptr);
@@ -383,7 +418,18 @@ void TestKeyFilter::cleanup()
     }
 }
 
-OutEQControls *TestKeyFilter::column(int band) const
+void TestKeyRouter::closeWindow()
+{
+    if (window) {
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        qApp->exec();
+        qApp->removeEventFilter(window.get());
+    }
+    window.reset();
+    sharedBy.clear();
+}
+
+OutEQControls *TestKeyRouter::column(int band) const
 {
     const auto columns = window->findChildren<OutEQControls *>();
     const auto found = std::find_if(columns.begin(), columns.end(),
@@ -391,7 +437,7 @@ OutEQControls *TestKeyFilter::column(int band) const
     return found == columns.end() ? nullptr : *found;
 }
 
-CH_OutRoute *TestKeyFilter::strip(int channel) const
+CH_OutRoute *TestKeyRouter::strip(int channel) const
 {
     const auto strips = window->findChildren<CH_OutRoute *>();
     const auto found = std::find_if(strips.begin(), strips.end(),
@@ -399,23 +445,23 @@ CH_OutRoute *TestKeyFilter::strip(int channel) const
     return found == strips.end() ? nullptr : *found;
 }
 
-CH_Map_Button *TestKeyFilter::typeButton(int channel) const
+CH_Map_Button *TestKeyRouter::typeButton(int channel) const
 {
     return strip(channel)->findChild<CH_Map_Button *>(QStringLiteral("QB_CH_TypeName"));
 }
 
-NumSpin *TestKeyFilter::masterField() const
+NumSpin *TestKeyRouter::masterField() const
 {
     return window->findChild<MainGain_Dlg *>()->focusFields(false).first();
 }
 
-bool TestKeyFilter::underTheCover(QWidget *widget) const
+bool TestKeyRouter::underTheCover(QWidget *widget) const
 {
     const QWidget *cover = find<QLabel>("LabelEncryDlg");
     return cover->geometry().contains(widget->mapTo(window.get(), widget->rect().center()));
 }
 
-void TestKeyFilter::showWindow()
+void TestKeyRouter::showWindow()
 {
     window = std::make_unique<Korrin>();
     qApp->installEventFilter(window.get());
@@ -424,22 +470,37 @@ void TestKeyFilter::showWindow()
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
 }
 
+// The rows of one test function that show a message box over the main window and change nothing
+// of it share one window, built by the first of them: building it is most of what a row costs.
+void TestKeyRouter::showSharedWindow()
+{
+    const QString function = QLatin1String(QTest::currentTestFunction());
+    if (window && sharedBy == function) {
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QVERIFY(!QApplication::activeModalWidget());
+        return;
+    }
+    showWindow();
+    sharedBy = function;
+}
+
 // By a key sent to the button, so that the focus stays where it was.
-void TestKeyFilter::showMixer()
+void TestKeyRouter::showMixer()
 {
     QTest::keyClick(find<myPushButton>("QBtn_Mixer"), Qt::Key_Space);
     QVERIFY(window->findChild<MixInputDlg *>()->isVisible());
 }
 
-void TestKeyFilter::focus(QWidget *widget)
+void TestKeyRouter::focus(QWidget *widget)
 {
     QVERIFY(widget);
     widget->setFocus(Qt::OtherFocusReason);
-    QTRY_VERIFY(widget->hasFocus());
+    WAIT_VERIFY(widget->hasFocus());
 }
 
 // Tab or Backtab in `window`, at least once, until the frame shows the widget named `name`.
-void TestKeyFilter::tabTo(QWidget *window, const QString &name, Qt::Key key)
+void TestKeyRouter::tabTo(QWidget *window, const QString &name, Qt::Key key)
 {
     const Qt::KeyboardModifiers modifiers = key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier;
     int presses = 0;
@@ -454,19 +515,19 @@ void TestKeyFilter::tabTo(QWidget *window, const QString &name, Qt::Key key)
 
 // Through the platform window, as a key from the window system arrives: the filter sees it there
 // first and then at the focused widget.
-void TestKeyFilter::press(Qt::Key key, Qt::KeyboardModifiers modifiers)
+void TestKeyRouter::press(Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
     QTest::keyClick(window->windowHandle(), key, modifiers);
 }
 
 // A locked scene read out of the processor: channel 0 holds a tuned band and a type code that
 // names no position.
-void TestKeyFilter::startLockedSession()
+void TestKeyRouter::startLockedSession()
 {
     startSession(true);
 }
 
-void TestKeyFilter::startSession(bool locked)
+void TestKeyRouter::startSession(bool locked)
 {
     clock = std::make_unique<GatedLinkClock>();
     setLinkClock(clock.get());
@@ -499,8 +560,8 @@ void TestKeyFilter::startSession(bool locked)
     const OverlayFades fades;
     QMetaObject::invokeMethod(window.get(), "SLOT_AutoConnectUSB");
     QVERIFY(deviceConnected);
-    QTRY_VERIFY(!find<QLabel>("QLabel_CurEffName")->text().isEmpty());
-    QTRY_VERIFY(!QApplication::activeModalWidget());
+    WAIT_VERIFY(!find<QLabel>("QLabel_CurEffName")->text().isEmpty());
+    WAIT_VERIFY(!QApplication::activeModalWidget());
     QCOMPARE(bool(dataLocked), locked);
     QCOMPARE(find<QLabel>("LabelEncryDlg")->isVisible(), locked);
     if (locked)
@@ -509,12 +570,12 @@ void TestKeyFilter::startSession(bool locked)
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
 }
 
-void TestKeyFilter::waitForIdleLink()
+void TestKeyRouter::waitForIdleLink()
 {
     QVERIFY(runLinkUntilIdle(*clock, *processor));
 }
 
-void TestKeyFilter::lockedCommandsChangeNothing_data()
+void TestKeyRouter::lockedCommandsChangeNothing_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<bool>("answered");
@@ -528,7 +589,7 @@ void TestKeyFilter::lockedCommandsChangeNothing_data()
 }
 
 // Space presses a button as a click would, also one under the cover that no click reaches.
-void TestKeyFilter::lockedCommandsChangeNothing()
+void TestKeyRouter::lockedCommandsChangeNothing()
 {
     QFETCH(QString, command);
     QFETCH(bool, answered);
@@ -587,7 +648,7 @@ void TestKeyFilter::lockedCommandsChangeNothing()
 
 // A read-out may lock the data while a box is in front; the window must not hand the focus back to
 // the type button that now lies under the cover.
-void TestKeyFilter::lockTakesTheFocusFromTheCover()
+void TestKeyRouter::lockTakesTheFocusFromTheCover()
 {
     showWindow();
     focus(typeButton(2));
@@ -611,7 +672,7 @@ void TestKeyFilter::lockTakesTheFocusFromTheCover()
 // With the mixer shown behind it, the delay dialog's own walk answers its keys: a step moves the
 // model and every unit of the row, the wheel steps the focused field, Right and Left move between
 // the fields, Return commits.
-void TestKeyFilter::delayDialogInFrontOfTheMixer()
+void TestKeyRouter::delayDialogInFrontOfTheMixer()
 {
     showWindow();
     showMixer();
@@ -621,7 +682,7 @@ void TestKeyFilter::delayDialogInFrontOfTheMixer()
         const QList<NumSpin *> fields = dialog->findChildren<NumSpin *>();
         QCOMPARE(fields.size(), 48);
         fields[0]->setFocus(Qt::OtherFocusReason);
-        QTRY_VERIFY(fields[0]->hasFocus());
+        WAIT_VERIFY(fields[0]->hasFocus());
         QTest::keyClick(fields[0], Qt::Key_Up);
         QCOMPARE(int(workingImage.outputs[0].delay), 1);
         QCOMPARE(fields[2]->value(), 1);
@@ -653,7 +714,7 @@ void TestKeyFilter::delayDialogInFrontOfTheMixer()
 
 // Up on the attenuation field grows the shown percentage (raw 10 to 9, 91 %), and so does the
 // wheel turned away from the user over another field; Return commits what was typed.
-void TestKeyFilter::advancedDialogInFrontOfTheMixer()
+void TestKeyRouter::advancedDialogInFrontOfTheMixer()
 {
     workingSystem.mainSourceDec = 10;
     showWindow();
@@ -664,7 +725,7 @@ void TestKeyFilter::advancedDialogInFrontOfTheMixer()
         auto *attenuation = dialog->findChild<NumSpin *>(QStringLiteral("QSpin_MainSourceDec"));
         auto *gate = dialog->findChild<NumSpin *>(QStringLiteral("QSpin_noise"));
         attenuation->setFocus(Qt::OtherFocusReason);
-        QTRY_VERIFY(attenuation->hasFocus());
+        WAIT_VERIFY(attenuation->hasFocus());
         QTest::keyClick(attenuation, Qt::Key_Up);
         QCOMPARE(int(workingSystem.mainSourceDec), 9);
         QCOMPARE(attenuation->text(), QStringLiteral("91%"));
@@ -691,7 +752,7 @@ void TestKeyFilter::advancedDialogInFrontOfTheMixer()
 
 // The fields under the mixer panel leave the walk and the steps: from the master volume the walk
 // goes on at the first strip, and a covered field keeps its value.
-void TestKeyFilter::mixerCoversTheFieldsBelowIt()
+void TestKeyRouter::mixerCoversTheFieldsBelowIt()
 {
     showWindow();
     NumSpin *bandGain = column(tunedBand)->focusFields(false)[2];
@@ -720,7 +781,7 @@ void TestKeyFilter::mixerCoversTheFieldsBelowIt()
 
 // A row greyed out for the chosen source takes no keyboard: the focus leaves it when the source
 // changes, and Tab passes over its button and slider.
-void TestKeyFilter::greyedMixerRowTakesNoKeys()
+void TestKeyRouter::greyedMixerRowTakesNoKeys()
 {
     constexpr int lowLevelRow = 10;
     workingSystem.inputSource = SourceLowLevel;
@@ -749,7 +810,7 @@ void TestKeyFilter::greyedMixerRowTakesNoKeys()
 
 // The theme draws no focus rectangle and a picture button shows none of its own: the window frames
 // what Tab reached, and a click takes the frame away again.
-void TestKeyFilter::tabFromTheStartShowsTheFocus()
+void TestKeyRouter::tabFromTheStartShowsTheFocus()
 {
     showWindow();
     QList<QImage> looks;
@@ -784,7 +845,7 @@ void TestKeyFilter::tabFromTheStartShowsTheFocus()
     QVERIFY(!frame->isVisible());
 }
 
-void TestKeyFilter::toolkitWindowsKeepTheirKeys_data()
+void TestKeyRouter::toolkitWindowsKeepTheirKeys_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("key");
@@ -805,7 +866,7 @@ void TestKeyFilter::toolkitWindowsKeepTheirKeys_data()
 // Each window answers the key as the toolkit makes it, or the message box as its shortcuts make
 // it: the window closes, and only Return or keypad Enter acts. The keys come from the window
 // system to the window in front.
-void TestKeyFilter::toolkitWindowsKeepTheirKeys()
+void TestKeyRouter::toolkitWindowsKeepTheirKeys()
 {
     QFETCH(QString, kind);
     QFETCH(int, key);
@@ -823,7 +884,7 @@ void TestKeyFilter::toolkitWindowsKeepTheirKeys()
     const auto answer = [&closed, key](QWidget *shown, QWidget *target) {
         QVERIFY(target->hasFocus() || target == shown);
         pressIn(shown, key);
-        closed = QTest::qWaitFor([shown] { return !shown->isVisible(); }, 1000);
+        closed = QTest::qWaitFor([shown] { return !shown->isVisible(); }, 5000);
         if (!closed)
             shown->close();
     };
@@ -908,7 +969,7 @@ void TestKeyFilter::toolkitWindowsKeepTheirKeys()
     QVERIFY(closed);
 }
 
-void TestKeyFilter::triggerOption(const QString &text)
+void TestKeyRouter::triggerOption(const QString &text)
 {
     const auto actions = find<OptionsMenuBtn>("QB_Option_Menu")->findChildren<QAction *>();
     const auto found = std::find_if(actions.begin(), actions.end(),
@@ -919,7 +980,7 @@ void TestKeyFilter::triggerOption(const QString &text)
 
 // Runs `act` inside the modal loop of the dialog that `open` starts, then closes the dialog.
 template <typename Dialog>
-void TestKeyFilter::runModal(const std::function<void()> &open, const std::function<void(QWidget *)> &act)
+void TestKeyRouter::runModal(const std::function<void()> &open, const std::function<void(QWidget *)> &act)
 {
     WhenShown<Dialog> driver([&act](Dialog *dialog) {
         const CloseOnReturn closer{ dialog };
@@ -932,7 +993,7 @@ void TestKeyFilter::runModal(const std::function<void()> &open, const std::funct
 }
 
 // The preset dialog is the one modeless dialog: shown by its panel button and left open.
-void TestKeyFilter::openPresetDialog(const char *panelButton, const std::function<void(QWidget *)> &act)
+void TestKeyRouter::openPresetDialog(const char *panelButton, const std::function<void(QWidget *)> &act)
 {
     QTest::mouseClick(find<QPushButton>(panelButton), Qt::LeftButton);
     auto *dialog = shownWindow<MCUPreset_Load_Save_Dlg>();
@@ -944,7 +1005,7 @@ void TestKeyFilter::openPresetDialog(const char *panelButton, const std::functio
 }
 
 // Opens one window of the editor the way the user does and runs `act` while it is in front.
-void TestKeyFilter::openWindow(const QString &name, const std::function<void(QWidget *)> &act)
+void TestKeyRouter::openWindow(const QString &name, const std::function<void(QWidget *)> &act)
 {
     if (name == QLatin1String("main window")) {
         act(window.get());
@@ -1000,7 +1061,7 @@ void TestKeyFilter::openWindow(const QString &name, const std::function<void(QWi
     }
 }
 
-void TestKeyFilter::editorWindowsTakeNoDialogKeys_data()
+void TestKeyRouter::editorWindowsTakeNoDialogKeys_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("key");
@@ -1030,7 +1091,7 @@ void TestKeyFilter::editorWindowsTakeNoDialogKeys_data()
 // buttons: the first preset button would recall preset 1, or ask for a name to store it under;
 // the firmware dialog's first button would open a file browser. The window stays, no other window
 // opens, and neither the model nor the processor changes.
-void TestKeyFilter::editorWindowsTakeNoDialogKeys()
+void TestKeyRouter::editorWindowsTakeNoDialogKeys()
 {
     QFETCH(QString, name);
     QFETCH(int, key);
@@ -1080,7 +1141,7 @@ void TestKeyFilter::editorWindowsTakeNoDialogKeys()
 
 // The name dialog opens on the name with all of it selected: what the user types replaces the
 // stored name, and Return stores it on the processor.
-void TestKeyFilter::nameDialogTakesTheTypedName()
+void TestKeyRouter::nameDialogTakesTheTypedName()
 {
     startSession(false);
     bool typedIntoTheName = false;
@@ -1094,29 +1155,29 @@ void TestKeyFilter::nameDialogTakesTheTypedName()
         QCOMPARE(edit->text(), QStringLiteral("Bass"));
         typedIntoTheName = true;
         pressIn(dialog, Qt::Key_Return);
-        QTRY_VERIFY(!dialog->isVisible());
+        WAIT_VERIFY(!dialog->isVisible());
     });
     QVERIFY(typedIntoTheName);
     expectPresetTwoNamed("Bass");
 }
 
 // Preset 2 holds `name` alone, with its terminating zero, on the processor and in the model.
-void TestKeyFilter::expectPresetTwoNamed(const QByteArray &name)
+void TestKeyRouter::expectPresetTwoNamed(const QByteArray &name)
 {
     const QByteArray field(name.constData(), name.size() + 1);
     const auto storedName = [this, &field] {
         const PresetImage stored = processor->preset(2);
         return QByteArray(reinterpret_cast<const char *>(stored.name), field.size());
     };
-    QTRY_COMPARE(storedName(), field);
+    WAIT_COMPARE(storedName(), field);
     // The store runs under the loading overlay's modal loop, which the held link would never
     // let end: the link is run to its idle point once the overlay has gone.
-    QTRY_VERIFY(loadingOverlay()->isHidden());
+    WAIT_VERIFY(loadingOverlay()->isHidden());
     waitForIdleLink();
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(userPresets[1].name), field.size()), field);
 }
 
-void TestKeyFilter::pageKeysLeaveTheFieldAlone_data()
+void TestKeyRouter::pageKeysLeaveTheFieldAlone_data()
 {
     QTest::addColumn<QString>("field");
     QTest::addColumn<int>("key");
@@ -1128,7 +1189,7 @@ void TestKeyFilter::pageKeysLeaveTheFieldAlone_data()
 
 // A page key steps no value field: the number shown stays the model's, also once the focus has
 // left the field and it has read back its text.
-void TestKeyFilter::pageKeysLeaveTheFieldAlone()
+void TestKeyRouter::pageKeysLeaveTheFieldAlone()
 {
     QFETCH(QString, field);
     QFETCH(int, key);
@@ -1170,7 +1231,7 @@ void TestKeyFilter::pageKeysLeaveTheFieldAlone()
     QCOMPARE(writes(*processor), 0);
 }
 
-void TestKeyFilter::dialogsShowTheTabFocus_data()
+void TestKeyRouter::dialogsShowTheTabFocus_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("clicked");
@@ -1185,7 +1246,7 @@ void TestKeyFilter::dialogsShowTheTabFocus_data()
 // Every dialog frames what Tab reached, as the main window does, so that Space presses only a
 // button the user sees; a click takes the frame away again. Where Tab finds no other stop, the
 // frame shows the one that keeps the focus.
-void TestKeyFilter::dialogsShowTheTabFocus()
+void TestKeyRouter::dialogsShowTheTabFocus()
 {
     QFETCH(QString, name);
     QFETCH(QString, clicked);
@@ -1220,7 +1281,7 @@ void TestKeyFilter::dialogsShowTheTabFocus()
     QVERIFY(framed > 0);
 }
 
-void TestKeyFilter::messageBoxKeysPressTheFramedButton_data()
+void TestKeyRouter::messageBoxKeysPressTheFramedButton_data()
 {
     QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("framed");
@@ -1269,13 +1330,13 @@ void TestKeyFilter::messageBoxKeysPressTheFramedButton_data()
 
 // Return and keypad Enter press the button that Tab or Backtab framed, whatever it answers; with
 // nothing framed, as the box opens, they press the confirming button. The box closes at once.
-void TestKeyFilter::messageBoxKeysPressTheFramedButton()
+void TestKeyRouter::messageBoxKeysPressTheFramedButton()
 {
     QFETCH(int, mode);
     QFETCH(QString, framed);
     QFETCH(int, key);
     QFETCH(int, answer);
-    showWindow();
+    showSharedWindow();
     bool closedByKey = false;
     WhenShown<QMsgBox> driver([&](QMsgBox *box) {
         const CloseOnReturn closer{ box };
@@ -1287,7 +1348,7 @@ void TestKeyFilter::messageBoxKeysPressTheFramedButton()
             return;
         pressIn(box, key);
         // The confirming button's own keypad Enter clicks it a moment later.
-        closedByKey = QTest::qWaitFor([box] { return !box->isVisible(); }, 1000);
+        closedByKey = QTest::qWaitFor([box] { return !box->isVisible(); }, 5000);
     });
     const int result = showMsgBox(QStringLiteral("是否删除第4组预置场景？"), MsgBoxKind::Warning, mode, 0);
     QCOMPARE(driver.times, 1);
@@ -1295,7 +1356,7 @@ void TestKeyFilter::messageBoxKeysPressTheFramedButton()
     QCOMPARE(result, answer);
 }
 
-void TestKeyFilter::nameDialogKeysPressTheFramedButton_data()
+void TestKeyRouter::nameDialogKeysPressTheFramedButton_data()
 {
     QTest::addColumn<QString>("framed");
     QTest::addColumn<int>("key");
@@ -1310,7 +1371,7 @@ void TestKeyFilter::nameDialogKeysPressTheFramedButton_data()
 
 // A name typed over the stored one of preset 2, then the key: with "取消" framed the processor's
 // presets and the model stay as they were; otherwise preset 2 holds the typed name alone.
-void TestKeyFilter::nameDialogKeysPressTheFramedButton()
+void TestKeyRouter::nameDialogKeysPressTheFramedButton()
 {
     QFETCH(QString, framed);
     QFETCH(int, key);
@@ -1333,7 +1394,7 @@ void TestKeyFilter::nameDialogKeysPressTheFramedButton()
         if (QTest::currentTestFailed())
             return;
         pressIn(dialog, key);
-        closedByKey = QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, 1000);
+        closedByKey = QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, 5000);
     });
     if (QTest::currentTestFailed())
         return;
@@ -1349,7 +1410,7 @@ void TestKeyFilter::nameDialogKeysPressTheFramedButton()
     expectPresetTwoNamed("X");
 }
 
-void TestKeyFilter::passwordDialogKeysPressTheFramedButton_data()
+void TestKeyRouter::passwordDialogKeysPressTheFramedButton_data()
 {
     QTest::addColumn<bool>("locked");
     QTest::addColumn<QString>("framed");
@@ -1370,7 +1431,7 @@ void TestKeyFilter::passwordDialogKeysPressTheFramedButton_data()
 
 // The right password typed, then the key: the framed button acts ("取消" changes nothing,
 // "清除数据" asks first), the field or no frame confirms; the processor follows the model's lock.
-void TestKeyFilter::passwordDialogKeysPressTheFramedButton()
+void TestKeyRouter::passwordDialogKeysPressTheFramedButton()
 {
     QFETCH(bool, locked);
     QFETCH(QString, framed);
@@ -1397,7 +1458,7 @@ void TestKeyFilter::passwordDialogKeysPressTheFramedButton()
             return;
         pressIn(dialog, key);
         closed = asks ? !dialog->isVisible()
-                      : QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, 1000);
+                      : QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, 5000);
     });
     if (QTest::currentTestFailed())
         return;
@@ -1413,7 +1474,7 @@ void TestKeyFilter::passwordDialogKeysPressTheFramedButton()
     }
 }
 
-void TestKeyFilter::comboBoxKeepsItsFrame_data()
+void TestKeyRouter::comboBoxKeepsItsFrame_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("key");
@@ -1430,7 +1491,7 @@ void TestKeyFilter::comboBoxKeepsItsFrame_data()
 
 // Up and Down step a framed pixmap combo box, Space, F4 and Alt+Down open its list; the frame
 // stays on the box all along, also once the list has closed again.
-void TestKeyFilter::comboBoxKeepsItsFrame()
+void TestKeyRouter::comboBoxKeepsItsFrame()
 {
     QFETCH(QString, name);
     QFETCH(int, key);
@@ -1474,7 +1535,7 @@ void TestKeyFilter::comboBoxKeepsItsFrame()
 // The toolkit hands the focus on, with the Tab reason, when the focused widget goes away: a
 // speaker-position click that selects another channel takes the focus from a band field. No Tab
 // was pressed, so no frame appears.
-void TestKeyFilter::focusPassedOnShowsNoFrame()
+void TestKeyRouter::focusPassedOnShowsNoFrame()
 {
     startSession(false);
     if (QTest::currentTestFailed())
@@ -1497,7 +1558,7 @@ void TestKeyFilter::focusPassedOnShowsNoFrame()
 
 // The crossover panel is walked by Tab as it is seen: the high-pass column, slope above type,
 // then the low-pass column.
-void TestKeyFilter::crossoverTabsInTheOrderSeen()
+void TestKeyRouter::crossoverTabsInTheOrderSeen()
 {
     showWindow();
     focus(find<NumSpin>("QSP_Hi_Freq"));
@@ -1555,7 +1616,7 @@ QString openingField(const QString &window)
 
 } // namespace
 
-void TestKeyFilter::windowsOpenWithNoFocusUnseen_data()
+void TestKeyRouter::windowsOpenWithNoFocusUnseen_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("key");
@@ -1574,7 +1635,7 @@ void TestKeyFilter::windowsOpenWithNoFocusUnseen_data()
 // nothing framed: Space presses no button, opens no list or menu, and so reaches neither the model
 // nor the processor; Return and keypad Enter do only what the window binds them to ("取消" in the
 // output-reset box, nothing elsewhere). A field keeps its keys: the name dialog's takes the blank.
-void TestKeyFilter::windowsOpenWithNoFocusUnseen()
+void TestKeyRouter::windowsOpenWithNoFocusUnseen()
 {
     QFETCH(QString, name);
     QFETCH(int, key);
@@ -1607,7 +1668,7 @@ void TestKeyFilter::windowsOpenWithNoFocusUnseen()
         pressIn(shown, key);
         // The confirming button's own keypad Enter clicks it a moment later.
         if (closesOnKey)
-            QVERIFY(QTest::qWaitFor([shown] { return !shown->isVisible(); }, 1000));
+            QVERIFY(QTest::qWaitFor([shown] { return !shown->isVisible(); }, 5000));
         QCoreApplication::processEvents();
         others.closeStrays();
         strays = others.seen;
@@ -1638,7 +1699,7 @@ void TestKeyFilter::windowsOpenWithNoFocusUnseen()
     QCOMPARE(modelBytes() + presetBytes(), model);
 }
 
-void TestKeyFilter::firstTabFramesTheFirstControl_data()
+void TestKeyRouter::firstTabFramesTheFirstControl_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("first");
@@ -1658,7 +1719,7 @@ void TestKeyFilter::firstTabFramesTheFirstControl_data()
 // recalls preset 1 or asks for a name to store it under, the file and browse buttons open their
 // menu and file dialog, the power-on source box opens its list. Where a field holds the focus,
 // Tab moves on from it to the first button.
-void TestKeyFilter::firstTabFramesTheFirstControl()
+void TestKeyRouter::firstTabFramesTheFirstControl()
 {
     QFETCH(QString, name);
     QFETCH(QString, first);
@@ -1703,7 +1764,7 @@ void TestKeyFilter::firstTabFramesTheFirstControl()
             pressIn(QApplication::activePopupWidget(), Qt::Key_Escape);
             pressed << first;
         }
-        QTRY_VERIFY(!QApplication::activeModalWidget() || QApplication::activeModalWidget() == shown
+        WAIT_VERIFY(!QApplication::activeModalWidget() || QApplication::activeModalWidget() == shown
                     || !shown->isVisible());
         if (others) {
             others->closeStrays();
@@ -1731,13 +1792,13 @@ void TestKeyFilter::firstTabFramesTheFirstControl()
         QVERIFY(std::all_of(std::begin(system.channelTypes), std::end(system.channelTypes),
                             [](quint8 type) { return type == 0; }));
     } else if (name == QLatin1String("preset recall dialog")) {
-        QTRY_COMPARE(int(workingImage.outputs[3].gain), int(recalledGain));
-        QTRY_VERIFY(loadingOverlay()->isHidden());
+        WAIT_COMPARE(int(workingImage.outputs[3].gain), int(recalledGain));
+        WAIT_VERIFY(loadingOverlay()->isHidden());
         waitForIdleLink();
     }
 }
 
-void TestKeyFilter::messageBoxOpensWithNothingFocused_data()
+void TestKeyRouter::messageBoxOpensWithNothingFocused_data()
 {
     QTest::addColumn<int>("mode");
     QTest::addColumn<int>("key");
@@ -1774,14 +1835,14 @@ void TestKeyFilter::messageBoxOpensWithNothingFocused_data()
 // The box opens with the focus on itself and no button framed, in every mode: Space presses
 // nothing, Return and keypad Enter press the confirming button where the mode shows one and
 // nothing otherwise. Then the first Tab frames the first button of the row, and Space presses it.
-void TestKeyFilter::messageBoxOpensWithNothingFocused()
+void TestKeyRouter::messageBoxOpensWithNothingFocused()
 {
     QFETCH(int, mode);
     QFETCH(int, key);
     QFETCH(int, keyAnswer);
     QFETCH(QString, first);
     QFETCH(int, firstAnswer);
-    showWindow();
+    showSharedWindow();
     QStringList pressed;
     bool closedByKey = false;
     WhenShown<QMsgBox> driver([&](QMsgBox *box) {
@@ -1790,7 +1851,12 @@ void TestKeyFilter::messageBoxOpensWithNothingFocused()
         QVERIFY(!frameIn(box) || !frameIn(box)->isVisible());
         const ButtonPresses presses(box);
         pressIn(box, key);
-        closedByKey = QTest::qWaitFor([box] { return !box->isVisible(); }, keyAnswer < 0 ? 50 : 1000);
+        // A key that presses a button does so at once: where it is to press none, nothing is
+        // left to come once it has been delivered.
+        if (keyAnswer >= 0)
+            closedByKey = QTest::qWaitFor([box] { return !box->isVisible(); }, 5000);
+        else
+            closedByKey = !box->isVisible();
         pressed = presses.pressed;
         if (closedByKey)
             return;
@@ -1799,7 +1865,7 @@ void TestKeyFilter::messageBoxOpensWithNothingFocused()
         QCOMPARE(QApplication::focusWidget()->objectName(), first);
         QVERIFY(framedIn(box, box->findChild<QWidget *>(first)));
         pressIn(box, Qt::Key_Space);
-        QTRY_VERIFY(!box->isVisible());
+        WAIT_VERIFY(!box->isVisible());
     });
     const int result = showMsgBox(QStringLiteral("输出配置清空或恢复默认"), MsgBoxKind::Information, mode, 0);
     QCOMPARE(driver.times, 1);
@@ -1809,7 +1875,7 @@ void TestKeyFilter::messageBoxOpensWithNothingFocused()
 
 // Shown again by the window system (restored from the task bar), the main window opens nothing: the
 // button that Tab framed keeps the focus and the frame, and Space presses it.
-void TestKeyFilter::restoredWindowKeepsItsFrame()
+void TestKeyRouter::restoredWindowKeepsItsFrame()
 {
     showWindow();
     tabTo(window.get(), QStringLiteral("QB_File_Menu"), Qt::Key_Tab);
@@ -1859,7 +1925,7 @@ int arrowStart(const QImage &bare)
 
 // Every slope of both crossover boxes is written clear of the drop arrow, four columns away at
 // least; the shorter ones stay centred on the box.
-void TestKeyFilter::slopeTextStaysClearOfTheArrow()
+void TestKeyRouter::slopeTextStaysClearOfTheArrow()
 {
     showWindow();
     QStringList touching;
@@ -1891,7 +1957,7 @@ void TestKeyFilter::slopeTextStaysClearOfTheArrow()
     QVERIFY2(touching.isEmpty(), qPrintable(touching.join(QLatin1String("; "))));
 }
 
-void TestKeyFilter::passwordButtonFramesStandApart_data()
+void TestKeyRouter::passwordButtonFramesStandApart_data()
 {
     QTest::addColumn<bool>("locked");
     QTest::addColumn<QString>("framed");
@@ -1903,7 +1969,7 @@ void TestKeyFilter::passwordButtonFramesStandApart_data()
 
 // The frame on either button of the password dialog keeps off the other one, also beside the wider
 // "清除数据" of the unlock dialog; the two buttons keep one gap in both dialogs.
-void TestKeyFilter::passwordButtonFramesStandApart()
+void TestKeyRouter::passwordButtonFramesStandApart()
 {
     QFETCH(bool, locked);
     QFETCH(QString, framed);
@@ -1942,7 +2008,36 @@ void clickIn(QWidget *window, QWidget *widget)
 
 } // namespace
 
-void TestKeyFilter::clickedControlTakesAKeyOnlyFramed_data()
+// A click on `widget`, then what it opened closed again: the output-reset box and the clear-data
+// question declined, a list shut, a recall of preset 1 run to its end. The focus stays on the
+// widget, unframed.
+void TestKeyRouter::clickAndCloseWhatOpens(QWidget *shown, QWidget *widget)
+{
+    auto *box = qobject_cast<ComBoxBtn *>(widget);
+    {
+        WhenShown<QMsgBox> decline([](QMsgBox *opened) { opened->close(); });
+        clickIn(shown, widget);
+        if (box) {
+            WAIT_VERIFY(box->view()->isVisible());
+            pressIn(QApplication::activePopupWidget(), Qt::Key_Escape);
+            WAIT_VERIFY(!box->view()->isVisible());
+        }
+        WAIT_VERIFY(!QApplication::activeModalWidget() || QApplication::activeModalWidget() == shown);
+    }
+    if (widget->objectName() == QLatin1String("QB_UserID1")) {
+        WAIT_COMPARE(int(workingImage.outputs[3].gain), int(recalledGain));
+        WAIT_VERIFY(loadingOverlay()->isHidden());
+        waitForIdleLink();
+        processor->clearLog();
+    }
+    // The window system gives the window back its activation once the box has gone.
+    shown->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(shown));
+    WAIT_VERIFY2(widget->hasFocus(), qPrintable(focusOwnerName(QApplication::focusWidget())));
+    QVERIFY(!framedIn(shown, widget));
+}
+
+void TestKeyRouter::clickedControlTakesAKeyOnlyFramed_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("control");
@@ -1961,7 +2056,7 @@ void TestKeyFilter::clickedControlTakesAKeyOnlyFramed_data()
 // A click leaves the focus on the control with no frame, also once the box it opened has closed
 // or its list has: the next key presses, opens or changes nothing and only frames the control,
 // and the key after it acts on what the frame shows.
-void TestKeyFilter::clickedControlTakesAKeyOnlyFramed()
+void TestKeyRouter::clickedControlTakesAKeyOnlyFramed()
 {
     QFETCH(QString, name);
     QFETCH(QString, control);
@@ -1984,28 +2079,9 @@ void TestKeyFilter::clickedControlTakesAKeyOnlyFramed()
         auto *widget = shown->findChild<QWidget *>(control);
         QVERIFY(widget);
         auto *box = qobject_cast<ComBoxBtn *>(widget);
-        {
-            // What the click opens is closed again: the output-reset box declined, the list shut.
-            WhenShown<QMsgBox> decline([](QMsgBox *opened) { opened->close(); });
-            clickIn(shown, widget);
-            if (box) {
-                QTRY_VERIFY(box->view()->isVisible());
-                pressIn(QApplication::activePopupWidget(), Qt::Key_Escape);
-                QTRY_VERIFY(!box->view()->isVisible());
-            }
-            QTRY_VERIFY(!QApplication::activeModalWidget() || QApplication::activeModalWidget() == shown);
-        }
-        if (control == QLatin1String("QB_UserID1")) {
-            QTRY_COMPARE(int(workingImage.outputs[3].gain), int(recalledGain));
-            QTRY_VERIFY(loadingOverlay()->isHidden());
-            waitForIdleLink();
-            processor->clearLog();
-        }
-        // The window system gives the window back its activation once the box has gone.
-        shown->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(shown));
-        QTRY_VERIFY2(widget->hasFocus(), qPrintable(focusOwnerName(QApplication::focusWidget())));
-        QVERIFY(!framedIn(shown, widget));
+        clickAndCloseWhatOpens(shown, widget);
+        if (QTest::currentTestFailed())
+            return;
         mixerAfterClick = mixer->isVisible();
         if (box)
             indexAfterClick = box->currentIndex();
@@ -2032,10 +2108,10 @@ void TestKeyFilter::clickedControlTakesAKeyOnlyFramed()
         StrayWindows others;
         pressIn(shown, key);
         if (box && key == Qt::Key_Space) {
-            QTRY_VERIFY(box->view()->isVisible());
+            WAIT_VERIFY(box->view()->isVisible());
             pressIn(QApplication::activePopupWidget(), Qt::Key_Escape);
         }
-        QTRY_VERIFY(!QApplication::activeModalWidget() || QApplication::activeModalWidget() == shown);
+        WAIT_VERIFY(!QApplication::activeModalWidget() || QApplication::activeModalWidget() == shown);
         others.closeStrays();
         secondPressed = second.pressed;
         if (box)
@@ -2059,11 +2135,273 @@ void TestKeyFilter::clickedControlTakesAKeyOnlyFramed()
     if (control == QLatin1String("QB_UserID1")) {
         // The second recall has read preset 1 and its overlay has gone: nothing of it is still
         // on its way to the window when the link is run to its idle point.
-        QTRY_COMPARE(presetOneChannelReads(*processor), outputChannelCount);
-        QTRY_VERIFY(loadingOverlay()->isHidden());
+        WAIT_COMPARE(presetOneChannelReads(*processor), outputChannelCount);
+        WAIT_VERIFY(loadingOverlay()->isHidden());
         waitForIdleLink();
     }
 }
 
-QTEST_MAIN(TestKeyFilter)
-#include "tst_keyfilter.moc"
+void TestKeyRouter::clickedControlKeepsTheDialogKeys_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("key");
+    // Whether the key confirms the window: the password dialog's Return and keypad Enter do.
+    QTest::addColumn<bool>("confirms");
+    struct Clicked {
+        const char *tag;
+        const char *window;
+        const char *control;
+    };
+    const QVector<Clicked> clicked{
+        { "重置, the box closed", "main window", "QB_Reset_map" },
+        { "混音", "main window", "QBtn_Mixer" },
+        { "预置1 in the recall dialog", "preset recall dialog", "QB_UserID1" },
+        { "power-on source box, its list closed", "power-on source dialog", "QCombo_DefSource" },
+        { "清除数据, the question declined", "password dialog", "QB_skip" },
+    };
+    for (const Clicked &c : clicked) {
+        for (int key : { int(Qt::Key_Return), int(Qt::Key_Enter), int(Qt::Key_Escape) }) {
+            const bool confirms = qstrcmp(c.window, "password dialog") == 0 && key != Qt::Key_Escape;
+            QTest::addRow("%s, %s", c.tag, key == Qt::Key_Escape ? "Escape" : keyName(key))
+                << QString::fromLatin1(c.window) << QString::fromLatin1(c.control) << key << confirms;
+        }
+    }
+}
+
+// Return, keypad Enter and Escape on a clicked, unframed control do what the window binds them
+// to, and no more: they frame nothing, press nothing and close nothing (the password dialog's
+// Return and keypad Enter unlock with the typed password), so the key after them is still the one
+// that only frames the control.
+void TestKeyRouter::clickedControlKeepsTheDialogKeys()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, control);
+    QFETCH(int, key);
+    QFETCH(bool, confirms);
+    const bool password = name == QLatin1String("password dialog");
+    startSession(password);
+    if (QTest::currentTestFailed())
+        return;
+    MixInputDlg *mixer = window->findChild<MixInputDlg *>();
+    QStringList pressed;
+    QStringList strays;
+    QStringList afterSpace;
+    bool framedAfterKey = true;
+    bool stayed = false;
+    bool framedAfterSpace = false;
+    bool mixerAfterClick = false;
+    int indexAfterClick = -1;
+    int indexAfterKeys = -1;
+    openWindow(name, [&](QWidget *shown) {
+        auto *widget = shown->findChild<QWidget *>(control);
+        QVERIFY(widget);
+        auto *box = qobject_cast<ComBoxBtn *>(widget);
+        if (password) {
+            focus(shown->findChild<QLineEdit *>(QStringLiteral("QEdit_Encry")));
+            for (char c : QByteArray("aB3xY9"))
+                QTest::keyClick(shown->windowHandle(), c);
+        }
+        clickAndCloseWhatOpens(shown, widget);
+        if (QTest::currentTestFailed())
+            return;
+        mixerAfterClick = mixer->isVisible();
+        if (box)
+            indexAfterClick = box->currentIndex();
+        const ButtonPresses presses(shown);
+        {
+            StrayWindows others;
+            PopupCloser lists;
+            pressIn(shown, key);
+            if (confirms)
+                WAIT_VERIFY(!shown->isVisible());
+            QCoreApplication::processEvents();
+            others.closeStrays();
+            strays = others.seen;
+            QCOMPARE(lists.closed, 0);
+        }
+        pressed = presses.pressed;
+        stayed = shown->isVisible();
+        framedAfterKey = framedIn(shown, widget);
+        if (box)
+            QVERIFY(!box->view()->isVisible());
+        if (!stayed)
+            return;
+        const ButtonPresses spacePresses(shown);
+        StrayWindows others;
+        pressIn(shown, Qt::Key_Space);
+        QCoreApplication::processEvents();
+        others.closeStrays();
+        afterSpace = spacePresses.pressed + others.seen;
+        framedAfterSpace = framedIn(shown, widget);
+        if (box) {
+            QVERIFY(!box->view()->isVisible());
+            indexAfterKeys = box->currentIndex();
+        }
+    });
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(strays, QStringList());
+    if (confirms) {
+        // The confirming button's own shortcut, not the clicked one.
+        QVERIFY2(!pressed.contains(control), qPrintable(pressed.join(QLatin1Char(' '))));
+        QVERIFY(!stayed);
+        waitForIdleLink();
+        QVERIFY(!dataLocked);
+        QVERIFY(processor->scene().outputs[0].lockMarker != lockMarkerLocked);
+        return;
+    }
+    QCOMPARE(pressed, QStringList());
+    QVERIFY(stayed);
+    QVERIFY(!framedAfterKey);
+    QCOMPARE(afterSpace, QStringList());
+    QVERIFY(framedAfterSpace);
+    QCOMPARE(mixer->isVisible(), mixerAfterClick);
+    QCOMPARE(indexAfterKeys, indexAfterClick);
+    if (password) {
+        waitForIdleLink();
+        QVERIFY(dataLocked);
+    }
+}
+
+void TestKeyRouter::delayStepButtonsStepOnceBySpace_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("step");
+    QTest::newRow("+") << QStringLiteral("QBtn_Delay_Add") << 1;
+    QTest::newRow("-") << QStringLiteral("QBtn_Delay_Redu") << -1;
+}
+
+// A delay dialog's "+" or "-" that Tab framed answers Space as a click does: its channel's delay
+// moves one raw step, at once and once, and no other channel's moves.
+void TestKeyRouter::delayStepButtonsStepOnceBySpace()
+{
+    QFETCH(QString, button);
+    QFETCH(int, step);
+    constexpr quint16 start = 10;
+    for (OutputChannelRecord &channel : workingImage.outputs)
+        channel.delay = start;
+    showWindow();
+    QList<int> delays;
+    QList<int> expected;
+    bool pendingStep = true;
+    openWindow(QStringLiteral("delay dialog"), [&](QWidget *dialog) {
+        CustomButton *framed = nullptr;
+        for (int i = 0; i < 200 && !framed; ++i) {
+            pressIn(dialog, Qt::Key_Tab);
+            QWidget *focused = QApplication::focusWidget();
+            if (focused && focused->objectName() == button)
+                framed = qobject_cast<CustomButton *>(focused);
+        }
+        QVERIFY(framed);
+        QVERIFY(framedIn(dialog, framed));
+        auto *row = qobject_cast<SingleDelayForm *>(framed->parentWidget());
+        QVERIFY(row);
+        for (const OutputChannelRecord &channel : workingImage.outputs)
+            expected << channel.delay;
+        expected[row->channelNumber()] += step;
+        pressIn(dialog, Qt::Key_Space);
+        QCoreApplication::processEvents();
+        pendingStep = framed->firstClickTimer()->isActive() || framed->holdRepeatTimer()->isActive();
+        for (const OutputChannelRecord &channel : workingImage.outputs)
+            delays << channel.delay;
+    });
+    QVERIFY(!pendingStep);
+    QCOMPARE(delays, expected);
+}
+
+void TestKeyRouter::topBarFramesStandApart_data()
+{
+    QTest::addColumn<int>("shownLanguage");
+    QTest::newRow("Chinese") << 2;
+    QTest::newRow("English") << 1;
+}
+
+namespace {
+
+// A button, combo box or value field of `window` that the user sees.
+QList<QWidget *> shownControls(QWidget *window)
+{
+    QList<QWidget *> controls;
+    for (QWidget *widget : window->findChildren<QWidget *>()) {
+        if ((qobject_cast<QAbstractButton *>(widget) || qobject_cast<QComboBox *>(widget)
+             || qobject_cast<QAbstractSpinBox *>(widget))
+            && widget->isVisible())
+            controls << widget;
+    }
+    return controls;
+}
+
+QRect rectIn(QWidget *window, const QWidget *widget)
+{
+    return QRect(widget->mapTo(window, QPoint()), widget->size());
+}
+
+} // namespace
+
+// Every control of the top bar that Tab frames, in either language: the frame shows, and not one
+// of its pixels lies on another control, also where the buttons stand edge to edge.
+void TestKeyRouter::topBarFramesStandApart()
+{
+    QFETCH(int, shownLanguage);
+    showWindow();
+    if (shownLanguage == 1) {
+        triggerOption(QStringLiteral("English"));
+        QCOMPARE(languageInstance()->current(), 1);
+    }
+    constexpr int topBarBottom = 62;
+    QWidget *frame = frameIn(window.get());
+    const QList<QWidget *> controls = shownControls(window.get());
+    QStringList checked;
+    QStringList touching;
+    QWidget *first = nullptr;
+    for (int i = 0; i < 400; ++i) {
+        press(Qt::Key_Tab);
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        if (focused == first)
+            break;
+        if (!first)
+            first = focused;
+        const QRect area = rectIn(window.get(), focused);
+        if (area.center().y() >= topBarBottom || qobject_cast<NumSpin *>(focused))
+            continue;
+        QVERIFY(frame && frame->isVisible());
+        const QRect around = area.adjusted(-4, -4, 4, 4) & window->rect();
+        const QImage framed = window->grab(around).toImage();
+        frame->hide();
+        const QImage bare = window->grab(around).toImage();
+        frame->show();
+        int shown = 0;
+        QSet<QString> under;
+        for (int y = 0; y < framed.height(); ++y) {
+            for (int x = 0; x < framed.width(); ++x) {
+                if (framed.pixel(x, y) == bare.pixel(x, y))
+                    continue;
+                ++shown;
+                const QPoint at = around.topLeft() + QPoint(x, y);
+                for (QWidget *other : controls) {
+                    if (other != focused && !other->isAncestorOf(focused) && !focused->isAncestorOf(other)
+                        && rectIn(window.get(), other).contains(at))
+                        under << other->objectName();
+                }
+            }
+        }
+        const QString name = focusOwnerName(focused);
+        QVERIFY2(shown > 0, qPrintable(name));
+        if (!under.isEmpty())
+            touching << name + QStringLiteral(" on ") + QStringList(under.values()).join(QLatin1Char(','));
+        checked << name;
+        if (name == QLatin1String("QBtn_entry") || name == QLatin1String("QB_Reset_map")) {
+            const QImage large = framed.scaled(framed.size() * 6, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+            QVERIFY(large.save(outputPath(QStringLiteral("top-bar-frame-%1-%2.png")
+                                              .arg(QString::fromLatin1(QTest::currentDataTag()), name))));
+        }
+    }
+    for (const char *name : { "QB_Reset_map", "QBtn_entry", "QBtn_Mixer", "QBtn_DelayDlg", "QBtn_LinkUSB" })
+        QVERIFY2(checked.contains(QLatin1String(name)), name);
+    QVERIFY2(touching.isEmpty(), qPrintable(touching.join(QLatin1String("; "))));
+}
+
+QTEST_MAIN(TestKeyRouter)
+#include "tst_keyrouter.moc"
