@@ -972,12 +972,17 @@ void TestCutOffRequests::editOfARecalledPresetRenamesTheSceneFirst()
         });
     }
     BoxRecorder recorder;
-    // The user closes the preset dialog and turns to the band.
+    // The user closes the preset dialog and steps the band up with its key. The window takes the
+    // keys as the program sets it up; the hidden overlay took the activation with it.
     shownWindow<MCUPreset_Load_Save_Dlg>()->close();
     NumSpin *field = bandGainField(band);
     QVERIFY(field);
-    // The step its Up key makes.
-    field->stepUpOnce();
+    qApp->installEventFilter(mainWindow.get());
+    mainWindow->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(mainWindow.get()));
+    field->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(field->hasFocus());
+    QTest::keyClick(mainWindow->windowHandle(), Qt::Key_Up);
     {
         QMutexLocker locker(&commLock);
         QVERIFY(workingImage.outputs[0].bands[band].gain != gain);
