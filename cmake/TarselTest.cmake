@@ -71,8 +71,7 @@ endfunction()
 #
 # One QtTest executable, registered with ctest as one test of the same name.
 function(tarsel_add_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-    tarsel_add_test_executable(${name} SOURCES ${ARG_SOURCES} LIBS ${ARG_LIBS})
+    tarsel_add_test_executable(${name} ${ARGN})
     tarsel_register_test(${name} ${name})
 endfunction()
 
