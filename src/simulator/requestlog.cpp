@@ -1,5 +1,7 @@
 #include "simulator/requestlog.h"
 
+#include <QtGlobal>
+
 void RequestLog::append(const LoggedRequest &request)
 {
     // Dropped half a log at a time, so that a request costs no shifting of the rest.
@@ -16,8 +18,11 @@ void RequestLog::clear()
     dropped = 0;
 }
 
+// Checked in every build: a program fault that floods the log must stop the test that reads
+// past what is kept with a message, not leave it reading freed memory.
 const LoggedRequest &RequestLog::operator[](int index) const
 {
-    Q_ASSERT_X(index >= dropped && index < size(), "RequestLog", "request no longer kept");
+    if (index < dropped || index >= size())
+        qFatal("RequestLog: request %d is not kept (kept: %d to %d)", index, dropped, size() - 1);
     return entries.at(index - dropped);
 }

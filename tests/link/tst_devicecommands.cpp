@@ -121,6 +121,7 @@ void TestDeviceCommands::init()
     resetDeviceModel();
     systemMirror = workingSystem;
     presetEdited = sendNameRequest = sendSceneRequest = sendWholeDeviceRequest = 0;
+    presetRequestUnderWay.reset();
     clearFrameQueues();
 }
 
@@ -130,6 +131,8 @@ void TestDeviceCommands::bulkCommands_data()
     QTest::addColumn<int>("preset");
     QTest::addColumn<QStringList>("requests");
     QTest::addColumn<QString>("signal");
+    // The preset of the request under way, asked before `preset` was chosen; 0 with none.
+    QTest::addColumn<int>("asked");
 
     QStringList readOut;
     for (int id : { 2, 5, 6, 7, 52, 8 })
@@ -138,38 +141,44 @@ void TestDeviceCommands::bulkCommands_data()
         readOut << R(9, 0, 0, g);
     for (int ch = 0; ch < 16; ++ch)
         readOut << R(4, ch, 0x77, 0);
-    QTest::newRow("read-out") << "readOut" << 0 << readOut << "";
+    QTest::newRow("read-out") << "readOut" << 0 << readOut << "" << 0;
 
     QTest::newRow("scene transfer") << "scene" << 0 << (QStringList() << mute << channelWrites(0) << mute)
-                                    << "sendDownPresetFile(true)";
+                                    << "sendDownPresetFile(true)" << 0;
 
     QStringList whole = QStringList() << mute << systemRecordWrites() << channelWrites(0);
     for (int g = 1; g <= 6; ++g)
         whole << W(9, 0, 0, g, 16) << channelWrites(g);
     whole << mute;
-    QTest::newRow("whole-device transfer") << "device" << 0 << whole << "sendDownPresetFile(true)";
+    QTest::newRow("whole-device transfer") << "device" << 0 << whole << "sendDownPresetFile(true)" << 0;
 
     QStringList presets;
     for (int g = 1; g <= 6; ++g) {
         for (int ch = 0; ch < 16; ++ch)
             presets << R(4, ch, 0x77, g);
     }
-    QTest::newRow("read the presets") << "presets" << 0 << presets << "sendDownPresetFile(false)";
+    QTest::newRow("read the presets") << "presets" << 0 << presets << "sendDownPresetFile(false)" << 0;
 
     QTest::newRow("store preset 3") << "store" << 3
                                     << (QStringList() << W(9, 0, 0, 3, 16) << W(9, 0, 0, 0, 16) << channelWrites(3))
-                                    << "showProcessBar+updateEffName";
+                                    << "showProcessBar+updateEffName" << 0;
 
     QStringList recallNone;
     for (int ch = 0; ch < 16; ++ch)
         recallNone << R(4, ch, 0, 0);
-    QTest::newRow("recall preset 0") << "recall" << 0 << recallNone << "showProcessBar+updateEffName";
+    QTest::newRow("recall preset 0") << "recall" << 0 << recallNone << "showProcessBar+updateEffName" << 0;
 
     QStringList recallTwo = QStringList() << mute;
     for (int ch = 0; ch < 16; ++ch)
         recallTwo << R(4, ch, 0, 2);
     recallTwo << W(9, 0, 0, 0, 16) << mute;
-    QTest::newRow("recall preset 2") << "recall" << 2 << recallTwo << "showProcessBar+updateEffName";
+    QTest::newRow("recall preset 2") << "recall" << 2 << recallTwo << "showProcessBar+updateEffName" << 0;
+    // What the user asked for is what is sent, whatever is chosen in the dialog since.
+    QTest::newRow("recall of preset 2 asked, preset 5 chosen since")
+        << "recall" << 5 << recallTwo << "showProcessBar+updateEffName" << 2;
+    QTest::newRow("store on preset 3 asked, preset 5 chosen since")
+        << "store" << 5 << (QStringList() << W(9, 0, 0, 3, 16) << W(9, 0, 0, 0, 16) << channelWrites(3))
+        << "showProcessBar+updateEffName" << 3;
 }
 
 // Every request of a bulk command is numbered from 1, and the count is the progress maximum.
@@ -179,6 +188,7 @@ void TestDeviceCommands::bulkCommands()
     QFETCH(int, preset);
     QFETCH(QStringList, requests);
     QFETCH(QString, signal);
+    QFETCH(int, asked);
 
     DataCommunication worker;
     QStringList emitted;
@@ -188,6 +198,9 @@ void TestDeviceCommands::bulkCommands()
     connect(&worker, &DataCommunication::updateEffName, this, [&emitted] { emitted << "updateEffName"; });
     {
         QMutexLocker lock(&commLock);
+        if (asked != 0)
+            beginPresetRequest(command == QLatin1String("store") ? PresetRequestRecord::Kind::Store
+                                                                 : PresetRequestRecord::Kind::Recall, asked);
         selectedDevicePreset = preset;
         sendSceneRequest = command == QLatin1String("scene");
         sendWholeDeviceRequest = command == QLatin1String("device");

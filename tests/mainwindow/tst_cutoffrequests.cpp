@@ -308,6 +308,7 @@ private slots:
     void aFurtherPresetRequestWaitsForTheOneUnderWay_data();
     void aFurtherPresetRequestWaitsForTheOneUnderWay();
     void deleteOfTheCurrentPresetCutWithARecallRefused();
+    void deleteCutAfterAFileKeepsTheFilesName();
     void requestCutAtItsFirstWrite_data();
     void requestCutAtItsFirstWrite();
     void editOfARecalledPresetRenamesTheSceneFirst_data();
@@ -326,6 +327,7 @@ private:
     void ask(Job job, int preset = 0);
     void askWhileBusy(Job job, int preset);
     NumSpin *bandGainField(int band) const;
+    void stepBandGainUpByKey(int band);
 
     GatedLinkClock *clock = nullptr;
     SimulatedHidBackend *backend = nullptr;
@@ -403,6 +405,21 @@ NumSpin *TestCutOffRequests::bandGainField(int band) const
     const auto column = std::find_if(columns.begin(), columns.end(),
                                      [band](OutEQControls *c) { return c->shownBand() == band; });
     return column == columns.end() ? nullptr : (*column)->findChild<NumSpin *>(QStringLiteral("QSpin_EQDB"));
+}
+
+// The user closes the preset dialog and steps the band of the first channel up with its key. The
+// window takes the keys as the program sets it up; a hidden overlay took the activation with it.
+void TestCutOffRequests::stepBandGainUpByKey(int band)
+{
+    shownWindow<MCUPreset_Load_Save_Dlg>()->close();
+    NumSpin *field = bandGainField(band);
+    QVERIFY(field);
+    qApp->installEventFilter(mainWindow.get());
+    mainWindow->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(mainWindow.get()));
+    field->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(field->hasFocus());
+    QTest::keyClick(mainWindow->windowHandle(), Qt::Key_Up);
 }
 
 MCUPreset_Load_Save_Dlg *TestCutOffRequests::openPresets(const char *panelButton)
@@ -872,6 +889,46 @@ void TestCutOffRequests::deleteOfTheCurrentPresetCutWithARecallRefused()
     QCOMPARE(sceneNameOfASavedFile(QStringLiteral("Not deleted.jssh")), QStringLiteral("Rock"));
 }
 
+// Preset 3 is deleted while the processor has stopped answering, and the user then opens a scene
+// file, which gives the scene the file's name and channels. The cut tells the delete as not done
+// and gives preset 3 its name back; the delete changed no scene name, so the file's channels keep
+// the name they came with, also in a scene file saved now.
+void TestCutOffRequests::deleteCutAfterAFileKeepsTheFilesName()
+{
+    // A scene file of the editor's defaults; opened, it names the scene after itself.
+    QVERIFY(JsonPresetFile().SaveFile(files.filePath(QStringLiteral("Scene.jssh")), true));
+    connectAndReadOut();
+    QVERIFY(runLinkUntilIdle(*clock, *processor));
+    const PresetsAndScene before = presetsAndScene();
+    clock->holdWaits();
+    processor->injectFault(Fault::Silent, 1000000);
+    QTRY_VERIFY(clock->waitingThreads() > 0);
+    {
+        BoxRecorder recorder;
+        ask(Job::Delete, 3);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(recorder.texts(), QStringList{ deleteQuestion(3) });
+        ask(Job::SceneFile);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    const PresetsAndScene opened = presetsAndScene();
+    QCOMPARE(opened.name, QStringLiteral("Scene"));
+    const QByteArray channels = workingOutputs();
+    BoxRecorder recorder;
+    clock->release();
+    QTRY_VERIFY(!deviceConnected);
+    QTRY_COMPARE(recorder.texts(), QStringList{ QStringLiteral("第3组预置场景删除未完成，处理器中的该预置未改变！") });
+    QVERIFY(everyRequestLowered());
+    const PresetsAndScene after = presetsAndScene();
+    QCOMPARE(after.name, opened.name);
+    QCOMPARE(after.currentPreset, opened.currentPreset);
+    QVERIFY2(after.presets == before.presets, "the local preset records");
+    QVERIFY2(workingOutputs() == channels, "the file's channels");
+    QCOMPARE(sceneNameOfASavedFile(QStringLiteral("After the file.jssh")), opened.name);
+}
+
 void TestCutOffRequests::requestCutAtItsFirstWrite_data()
 {
     QTest::addColumn<Job>("job");
@@ -972,17 +1029,9 @@ void TestCutOffRequests::editOfARecalledPresetRenamesTheSceneFirst()
         });
     }
     BoxRecorder recorder;
-    // The user closes the preset dialog and steps the band up with its key. The window takes the
-    // keys as the program sets it up; the hidden overlay took the activation with it.
-    shownWindow<MCUPreset_Load_Save_Dlg>()->close();
-    NumSpin *field = bandGainField(band);
-    QVERIFY(field);
-    qApp->installEventFilter(mainWindow.get());
-    mainWindow->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(mainWindow.get()));
-    field->setFocus(Qt::OtherFocusReason);
-    QTRY_VERIFY(field->hasFocus());
-    QTest::keyClick(mainWindow->windowHandle(), Qt::Key_Up);
+    stepBandGainUpByKey(band);
+    if (QTest::currentTestFailed())
+        return;
     {
         QMutexLocker locker(&commLock);
         QVERIFY(workingImage.outputs[0].bands[band].gain != gain);
