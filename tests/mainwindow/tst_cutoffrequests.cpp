@@ -328,6 +328,7 @@ private:
     void askWhileBusy(Job job, int preset);
     NumSpin *bandGainField(int band) const;
     void stepBandGainUpByKey(int band);
+    void deleteWhileTheProcessorHangs(int preset);
 
     GatedLinkClock *clock = nullptr;
     SimulatedHidBackend *backend = nullptr;
@@ -420,6 +421,20 @@ void TestCutOffRequests::stepBandGainUpByKey(int band)
     field->setFocus(Qt::OtherFocusReason);
     QTRY_VERIFY(field->hasFocus());
     QTest::keyClick(mainWindow->windowHandle(), Qt::Key_Up);
+}
+
+// The processor stops answering, and while the worker waits for it the user deletes `preset`,
+// answering the question yes.
+void TestCutOffRequests::deleteWhileTheProcessorHangs(int preset)
+{
+    clock->holdWaits();
+    processor->injectFault(Fault::Silent, 1000000);
+    QTRY_VERIFY(clock->waitingThreads() > 0);
+    BoxRecorder recorder;
+    ask(Job::Delete, preset);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(recorder.texts(), QStringList{ deleteQuestion(preset) });
 }
 
 MCUPreset_Load_Save_Dlg *TestCutOffRequests::openPresets(const char *panelButton)
@@ -861,16 +876,9 @@ void TestCutOffRequests::deleteOfTheCurrentPresetCutWithARecallRefused()
     QVERIFY(runLinkUntilIdle(*clock, *processor));
     const QByteArray tuning = processorState(*processor);
     const PresetsAndScene before = presetsAndScene();
-    clock->holdWaits();
-    processor->injectFault(Fault::Silent, 1000000);
-    QTRY_VERIFY(clock->waitingThreads() > 0);
-    {
-        BoxRecorder recorder;
-        ask(Job::Delete, 4);
-        if (QTest::currentTestFailed())
-            return;
-        QCOMPARE(recorder.texts(), QStringList{ deleteQuestion(4) });
-    }
+    deleteWhileTheProcessorHangs(4);
+    if (QTest::currentTestFailed())
+        return;
     askWhileBusy(Job::Recall, 1);
     if (QTest::currentTestFailed())
         return;
@@ -900,19 +908,12 @@ void TestCutOffRequests::deleteCutAfterAFileKeepsTheFilesName()
     connectAndReadOut();
     QVERIFY(runLinkUntilIdle(*clock, *processor));
     const PresetsAndScene before = presetsAndScene();
-    clock->holdWaits();
-    processor->injectFault(Fault::Silent, 1000000);
-    QTRY_VERIFY(clock->waitingThreads() > 0);
-    {
-        BoxRecorder recorder;
-        ask(Job::Delete, 3);
-        if (QTest::currentTestFailed())
-            return;
-        QCOMPARE(recorder.texts(), QStringList{ deleteQuestion(3) });
-        ask(Job::SceneFile);
-        if (QTest::currentTestFailed())
-            return;
-    }
+    deleteWhileTheProcessorHangs(3);
+    if (QTest::currentTestFailed())
+        return;
+    ask(Job::SceneFile);
+    if (QTest::currentTestFailed())
+        return;
     const PresetsAndScene opened = presetsAndScene();
     QCOMPARE(opened.name, QStringLiteral("Scene"));
     const QByteArray channels = workingOutputs();
