@@ -11,6 +11,7 @@
 #include "widgets/numspin.h"
 #include "widgets/theme.h"
 #include "msgboxanswer.h"
+#include "windowpanels.h"
 
 #include <QApplication>
 #include <QMutexLocker>
@@ -103,18 +104,12 @@ void TestChannelCommands::cleanup()
 
 OutEQControls *TestChannelCommands::column(int band) const
 {
-    const auto columns = window->findChildren<OutEQControls *>();
-    const auto found = std::find_if(columns.begin(), columns.end(),
-                                    [band](OutEQControls *c) { return c->shownBand() == band; });
-    return found == columns.end() ? nullptr : *found;
+    return bandColumn(window.get(), band);
 }
 
 CH_OutRoute *TestChannelCommands::strip(int channel) const
 {
-    const auto strips = window->findChildren<CH_OutRoute *>();
-    const auto found = std::find_if(strips.begin(), strips.end(),
-                                    [channel](CH_OutRoute *s) { return s->outputChannel() == channel; });
-    return found == strips.end() ? nullptr : *found;
+    return channelStrip(window.get(), channel);
 }
 
 // The window as the program runs it: shown, active and filtering every key of the application.

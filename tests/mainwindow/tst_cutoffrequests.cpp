@@ -34,6 +34,7 @@
 #include "link/deviceframe.h"
 #include "link/framequeue.h"
 #include "simulator/simulatedhidbackend.h"
+#include "windowpanels.h"
 
 #include <QAction>
 #include <QLabel>
@@ -402,10 +403,8 @@ void TestCutOffRequests::connectAndReadOut(const QString &sceneName)
 
 NumSpin *TestCutOffRequests::bandGainField(int band) const
 {
-    const auto columns = mainWindow->findChildren<OutEQControls *>();
-    const auto column = std::find_if(columns.begin(), columns.end(),
-                                     [band](OutEQControls *c) { return c->shownBand() == band; });
-    return column == columns.end() ? nullptr : (*column)->findChild<NumSpin *>(QStringLiteral("QSpin_EQDB"));
+    OutEQControls *column = bandColumn(mainWindow.get(), band);
+    return column ? column->findChild<NumSpin *>(QStringLiteral("QSpin_EQDB")) : nullptr;
 }
 
 // The user closes the preset dialog and steps the band of the first channel up with its key. The

@@ -51,6 +51,7 @@
 #include "link/upgradestate.h"
 #include "model/devicemodel.h"
 #include "simulator/simulatedhidbackend.h"
+#include "windowpanels.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -431,18 +432,12 @@ void TestKeyRouter::closeWindow()
 
 OutEQControls *TestKeyRouter::column(int band) const
 {
-    const auto columns = window->findChildren<OutEQControls *>();
-    const auto found = std::find_if(columns.begin(), columns.end(),
-                                    [band](OutEQControls *c) { return c->shownBand() == band; });
-    return found == columns.end() ? nullptr : *found;
+    return bandColumn(window.get(), band);
 }
 
 CH_OutRoute *TestKeyRouter::strip(int channel) const
 {
-    const auto strips = window->findChildren<CH_OutRoute *>();
-    const auto found = std::find_if(strips.begin(), strips.end(),
-                                    [channel](CH_OutRoute *s) { return s->outputChannel() == channel; });
-    return found == strips.end() ? nullptr : *found;
+    return channelStrip(window.get(), channel);
 }
 
 CH_Map_Button *TestKeyRouter::typeButton(int channel) const

@@ -26,6 +26,7 @@
 #include "link/deviceframe.h"
 #include "link/framequeue.h"
 #include "simulator/simulatedhidbackend.h"
+#include "windowpanels.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -174,18 +175,14 @@ QLabel *TestStoppedConnection::sceneLabel() const
 
 NumSpin *TestStoppedConnection::bandGainField(int band) const
 {
-    const auto columns = mainWindow->findChildren<OutEQControls *>();
-    const auto column = std::find_if(columns.begin(), columns.end(),
-                                     [band](OutEQControls *c) { return c->shownBand() == band; });
-    return column == columns.end() ? nullptr : (*column)->findChild<NumSpin *>(QStringLiteral("QSpin_EQDB"));
+    OutEQControls *column = bandColumn(mainWindow.get(), band);
+    return column ? column->findChild<NumSpin *>(QStringLiteral("QSpin_EQDB")) : nullptr;
 }
 
 NumSpin *TestStoppedConnection::stripGainField(int channel) const
 {
-    const auto strips = mainWindow->findChildren<CH_OutRoute *>();
-    const auto strip = std::find_if(strips.begin(), strips.end(),
-                                    [channel](CH_OutRoute *s) { return s->outputChannel() == channel; });
-    return strip == strips.end() ? nullptr : (*strip)->findChild<NumSpin *>(QStringLiteral("QSpin_CH_Gain"));
+    CH_OutRoute *strip = channelStrip(mainWindow.get(), channel);
+    return strip ? strip->findChild<NumSpin *>(QStringLiteral("QSpin_CH_Gain")) : nullptr;
 }
 
 bool TestStoppedConnection::connectByButton()
