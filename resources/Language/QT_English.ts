@@ -539,6 +539,38 @@
         <source>第%1组预置场景删除未完成，处理器中的该预置未改变！</source>
         <translation>Preset %1 was not deleted: the processor&apos;s preset is unchanged!</translation>
     </message>
+    <message>
+        <source>第%1组预置场景调用未完成，处理器中的场景不完整，与显示的不同！</source>
+        <translation>Preset %1 was not recalled completely: the processor&apos;s scene is incomplete and differs from the one shown!</translation>
+    </message>
+    <message>
+        <source>第%1组预置场景删除未完成，处理器可能只完成了其中一部分！</source>
+        <translation>Preset %1 was not deleted completely: the processor may have taken only part of it!</translation>
+    </message>
+    <message>
+        <source>场景文件未发送完成，处理器中的场景不完整！</source>
+        <translation>The scene file was not sent completely: the processor&apos;s scene is incomplete!</translation>
+    </message>
+    <message>
+        <source>场景文件未发送，处理器中的场景未改变！</source>
+        <translation>The scene file was not sent: the processor&apos;s scene is unchanged!</translation>
+    </message>
+    <message>
+        <source>整机场景未发送完成，处理器中的场景和预置不完整！</source>
+        <translation>The whole-device file was not sent completely: the processor&apos;s scene and presets are incomplete!</translation>
+    </message>
+    <message>
+        <source>整机场景未发送，处理器未改变！</source>
+        <translation>The whole-device file was not sent: the processor is unchanged!</translation>
+    </message>
+    <message>
+        <source>清除数据未发送完成，处理器中的场景不完整！</source>
+        <translation>The cleared data was not sent completely: the processor&apos;s scene is incomplete!</translation>
+    </message>
+    <message>
+        <source>清除数据未发送，处理器中的场景未改变！</source>
+        <translation>The cleared data was not sent: the processor&apos;s scene is unchanged!</translation>
+    </message>
 </context>
 <context>
     <name>LoadDisplayDlg</name>
@@ -583,10 +615,6 @@
     <message>
         <source>未连接设备！</source>
         <translation>No device connected!</translation>
-    </message>
-    <message>
-        <source>预置场景正在处理中，请稍候！</source>
-        <translation>A device preset request is still under way, please wait!</translation>
     </message>
     <message>
         <source>是否删除第</source>
@@ -921,6 +949,37 @@
     <message>
         <source>字符长度错误！</source>
         <translation>Wrong name length!</translation>
+    </message>
+</context>
+<context>
+    <name>SceneJobRefusal</name>
+    <message>
+        <source>正在读取处理器数据，请稍候！</source>
+        <translation>The processor&apos;s data are still being read, please wait!</translation>
+    </message>
+    <message>
+        <source>预置场景正在处理中，请稍候！</source>
+        <translation>A device preset request is still under way, please wait!</translation>
+    </message>
+    <message>
+        <source>场景文件正在发送中，请稍候！</source>
+        <translation>A scene file is still being sent, please wait!</translation>
+    </message>
+    <message>
+        <source>整机场景正在发送中，请稍候！</source>
+        <translation>A whole-device file is still being sent, please wait!</translation>
+    </message>
+    <message>
+        <source>恢复出厂设置正在处理中，请稍候！</source>
+        <translation>A factory reset is still under way, please wait!</translation>
+    </message>
+    <message>
+        <source>清除数据正在处理中，请稍候！</source>
+        <translation>The cleared data are still being sent, please wait!</translation>
+    </message>
+    <message>
+        <source>整机场景正在读取中，请稍候！</source>
+        <translation>The whole device is still being read, please wait!</translation>
     </message>
 </context>
 <context>

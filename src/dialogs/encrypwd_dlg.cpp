@@ -1,12 +1,14 @@
 #include "dialogs/encrypwd_dlg.h"
 #include "ui_encrypwd_dlg.h"
 
+#include "link/scenejobs.h"
 #include "link/transportstate.h"
 #include "model/conversions.h"
 #include "model/devicemodel.h"
 #include "model/tables.h"
 #include "widgets/defaultbuttons.h"
 #include "widgets/qmsgbox.h"
+#include "widgets/scenejobrefusal.h"
 #include "widgets/theme.h"
 
 #include <QKeySequence>
@@ -183,8 +185,16 @@ void EncryPwd_Dlg::unlockData(const QByteArray &password)
 
 void EncryPwd_Dlg::clearData()
 {
+    // Connected, the clearing is sent as a job of its own: with another under way, the locked
+    // scene stays as it is until that one has ended.
+    if (SceneJobRefusal::refused())
+        return;
     {
         QMutexLocker locker(&commLock);
+        SceneJobs &jobs = sceneJobs();
+        const bool connected = deviceConnected;
+        if (connected && !jobs.mayBegin())
+            return;
         for (int channel = 0; channel < outputChannelCount; ++channel) {
             fillFromTable(workingImage.outputs[channel], defaultOutputChannel);
             setDefaultCrossover(channel);
@@ -195,15 +205,14 @@ void EncryPwd_Dlg::clearData()
         // The cleared scene is no stored preset any more, as after any edit.
         workingSystem.currentPreset = 0;
         writeFixedName(workingImage.name, sceneNameField, QString::fromLatin1(customPresetName));
-        if (deviceConnected) {
+        if (connected) {
             // The scene transfer takes its channels from the mirror: it must carry the cleared
             // scene, not the locked one, and the change detection must not send it again record
-            // by record.
+            // by record. Its name and number go with it.
             std::copy(std::begin(workingImage.outputs), std::end(workingImage.outputs),
                       std::begin(deviceMirror.outputs));
-            presetRequest = 1;
-            sendSceneRequest = 1;
-            sendNameRequest = 1;
+            jobs.begin(SceneJobs::Kind::ClearData);
+            jobs.raise();
         }
     }
     accept();

@@ -2,12 +2,14 @@
 #include "ui_mcupreset_load_save_dlg.h"
 
 #include "dialogs/savedlg.h"
+#include "link/scenejobs.h"
 #include "link/transportstate.h"
 #include "model/conversions.h"
 #include "model/devicemodel.h"
 #include "widgets/defaultbuttons.h"
 #include "widgets/mypushbutton.h"
 #include "widgets/qmsgbox.h"
+#include "widgets/scenejobrefusal.h"
 #include "widgets/theme.h"
 
 #include <QColor>
@@ -28,14 +30,6 @@ constexpr int messageMs = 2200;
 bool presetsReachable()
 {
     return deviceConnected && connectionReadOutEnded;
-}
-
-// One preset request at a time: a second one asked while the first runs would change what the
-// first recalls or stores, or what its end has to put back.
-bool presetRequestBusy()
-{
-    QMutexLocker locker(&commLock);
-    return presetRequestUnderWay.has_value();
 }
 
 } // namespace
@@ -140,7 +134,9 @@ void MCUPreset_Load_Save_Dlg::OnClickPresetBtn()
         showMsgBox(tr("未连接设备！"), MsgBoxKind::Warning, MsgBoxButtons::OkOnly, messageMs);
         return;
     }
-    if (refusedWhileBusy())
+    // One job at a time: a second one asked while the first runs would change what the first
+    // recalls or stores, or what its end has to put back.
+    if (SceneJobRefusal::refused())
         return;
     const int k = int(presetButtons.indexOf(qobject_cast<myPushButton *>(sender())));
     if (k < 0)
@@ -151,33 +147,24 @@ void MCUPreset_Load_Save_Dlg::OnClickPresetBtn()
         LoadDevicePreset(k);
 }
 
-bool MCUPreset_Load_Save_Dlg::refusedWhileBusy()
-{
-    if (!presetRequestBusy())
-        return false;
-    showMsgBox(tr("预置场景正在处理中，请稍候！"), MsgBoxKind::Warning, MsgBoxButtons::OkOnly, messageMs);
-    return true;
-}
-
 void MCUPreset_Load_Save_Dlg::LoadDevicePreset(int index)
 {
     if (index < 0 || index >= userPresetCount)
         return;
     {
         QMutexLocker locker(&commLock);
+        SceneJobs &jobs = sceneJobs();
         const bool reachable = presetsReachable();
-        if (reachable && presetRequestUnderWay)
+        if (reachable && !jobs.mayBegin())
             return;
         // A recall that never finishes puts the scene's own name and number back.
         if (reachable)
-            beginPresetRequest(PresetRequestRecord::Kind::Recall, index + 1);
+            jobs.begin(SceneJobs::Kind::PresetRecall, index + 1);
         std::memcpy(workingImage.name, userPresets[index].name, sceneNameSize);
         selectedDevicePreset = index + 1;
         workingSystem.currentPreset = quint8(index + 1);
-        if (reachable) {
-            presetRequest = 1;
-            recallDevicePresetRequest = 1;
-        }
+        if (reachable)
+            jobs.raise();
     }
     SelectPresetButton(index);
 }
@@ -192,12 +179,13 @@ void MCUPreset_Load_Save_Dlg::SaveDevicePreset(int number)
         return;
     {
         QMutexLocker locker(&commLock);
+        SceneJobs &jobs = sceneJobs();
         const bool reachable = presetsReachable();
-        if (reachable && presetRequestUnderWay)
+        if (reachable && !jobs.mayBegin())
             return;
         // A store that is never sent puts the preset and the scene's name and number back.
         if (reachable)
-            beginPresetRequest(PresetRequestRecord::Kind::Store, number);
+            jobs.begin(SceneJobs::Kind::PresetStore, number);
         PresetImage &preset = userPresets[number - 1];
         std::memcpy(workingImage.name, presetNameEntry, sizeof presetNameEntry);
         std::memset(workingImage.name + sizeof presetNameEntry, 0,
@@ -211,8 +199,7 @@ void MCUPreset_Load_Save_Dlg::SaveDevicePreset(int number)
             // What the processor holds, not the edits that have not reached it yet.
             std::copy(std::begin(deviceMirror.outputs), std::end(deviceMirror.outputs),
                       std::begin(preset.outputs));
-            presetRequest = 1;
-            storeDevicePresetRequest = 1;
+            jobs.raise();
         }
     }
     showPresetText(number - 1, nameDialog->EnteredName());
@@ -223,7 +210,7 @@ void MCUPreset_Load_Save_Dlg::DeleteDevicePreset(int number)
 {
     if (number < 1 || number > userPresetCount)
         return;
-    if (presetsReachable() && refusedWhileBusy())
+    if (presetsReachable() && SceneJobRefusal::refused())
         return;
     const QString question = tr("是否删除第") + QString::number(number) + tr("组预置场景？");
     if (!showMsgBox(question, MsgBoxKind::Warning, MsgBoxButtons::OkCancel, 0))
@@ -234,14 +221,15 @@ void MCUPreset_Load_Save_Dlg::DeleteDevicePreset(int number)
     }
     {
         QMutexLocker locker(&commLock);
-        if (presetRequestUnderWay)
+        SceneJobs &jobs = sceneJobs();
+        if (!jobs.mayBegin())
             return;
         // A delete that is never sent gives the preset its name back.
-        beginPresetRequest(PresetRequestRecord::Kind::Delete, number);
+        jobs.begin(SceneJobs::Kind::PresetDelete, number);
         std::memset(userPresets[number - 1].name, 0, sceneNameSize);
-        deletePresetRequest = number;
         if (workingSystem.currentPreset == number)
             presetEdited = 1;
+        jobs.raise();
     }
     showPresetText(number - 1, numberedName(number - 1));
     presetButtons[number - 1]->setSelectState(false, true);

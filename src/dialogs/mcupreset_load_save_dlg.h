@@ -41,8 +41,6 @@ private slots:
 private:
     void InitControls();
     void applyModeTitle();
-    // A preset request is under way: the user is told so, and nothing else happens.
-    bool refusedWhileBusy();
     void showPresetText(int index, const QString &text);
     QString numberedName(int index) const;
     int buttonUnder(const QPoint &pos) const;

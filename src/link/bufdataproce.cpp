@@ -2,6 +2,7 @@
 
 #include "link/deviceframe.h"
 #include "link/hidbackend.h"
+#include "link/scenejobs.h"
 #include "link/transportstate.h"
 #include "link/upgradestate.h"
 
@@ -240,8 +241,10 @@ constexpr int outputLock = 36;
 
 void BufDataProce::CheckDirtyData()
 {
-    if (serveRequestFlags() || checkSystemRecords() || checkInputChannel() || checkOutputBands()
-        || checkOutputSettings())
+    if (serveRequestFlags())
+        return;
+    if (!sceneJobs().awaitsItsFrames()
+        && (checkSystemRecords() || checkInputChannel() || checkOutputBands() || checkOutputSettings()))
         return;
     requestStatusPoll();
 }
@@ -249,19 +252,23 @@ void BufDataProce::CheckDirtyData()
 bool BufDataProce::serveRequestFlags()
 {
     if (presetRequest) {
+        SceneJobs &jobs = sceneJobs();
         if (sendSceneRequest || sendWholeDeviceRequest) {
             presetRequest = 0;
+            jobs.served(SceneJobs::Kind::SceneFile);
             emit sendPresetFile();
             return true;
         }
         if (storeDevicePresetRequest) {
             storeDevicePresetRequest = 0;
             presetRequest = 0;
+            jobs.served(SceneJobs::Kind::PresetStore);
             emit setDownMCUPreset();
         }
         if (recallDevicePresetRequest) {
             recallDevicePresetRequest = 0;
             presetRequest = 0;
+            jobs.served(SceneJobs::Kind::PresetRecall);
             emit setUpMCUPreset();
         }
         // A presetRequest standing alone holds every edit back (while a file is being opened)
@@ -271,20 +278,23 @@ bool BufDataProce::serveRequestFlags()
     }
     if (readUserPresetsRequest) {
         readUserPresetsRequest = 0;
+        sceneJobs().served(SceneJobs::Kind::PresetsRead);
         emit getAllUserProgrom();
         return true;
     }
     if (factoryResetRequest) {
         factoryResetRequest = 0;
+        sceneJobs().served(SceneJobs::Kind::FactoryReset);
         emit sendSYSData(SystemFactoryReset);
         return true;
     }
     if (deletePresetRequest != 0) {
-        // The preset the user asked to delete, as its record holds it.
-        const bool recorded = presetRequestUnderWay
-                              && presetRequestUnderWay->kind == PresetRequestRecord::Kind::Delete;
-        emit delPGGroup(recorded ? presetRequestUnderWay->preset : deletePresetRequest);
+        // The preset the user asked to delete, as its job holds it.
+        SceneJobs &jobs = sceneJobs();
+        const bool ofJob = jobs.isUnderWay(SceneJobs::Kind::PresetDelete);
+        emit delPGGroup(ofJob ? jobs.preset() : deletePresetRequest);
         deletePresetRequest = 0;
+        jobs.served(SceneJobs::Kind::PresetDelete);
         return true;
     }
     if (sendNameRequest) {

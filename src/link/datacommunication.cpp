@@ -5,6 +5,7 @@
 #include "link/framequeue.h"
 #include "link/hidbackend.h"
 #include "link/linkclock.h"
+#include "link/scenejobs.h"
 #include "link/transportstate.h"
 #include "link/upgradestate.h"
 #include "link/workerpass.h"
@@ -70,12 +71,6 @@ bool isIdentificationRequest(const QByteArray &frame)
     std::memcpy(&header, frame.constData(), frameHeaderSize);
     return header.direction == DirectionRead && header.dataClass == ClassSystem
            && header.channel == SystemIdentification;
-}
-
-// The preset request under way is of that kind (commLock).
-bool isPresetRequestUnderWay(PresetRequestRecord::Kind kind)
-{
-    return presetRequestUnderWay && presetRequestUnderWay->kind == kind;
 }
 
 bool isUserPresetGroup(int group)
@@ -169,15 +164,10 @@ void DataCommunication::StopCommunication()
 void DataCommunication::undoUnfinishedWork()
 {
     connectionReadOutEnded = false;
-    const bool recallAsked = recallDevicePresetRequest;
-    // The preset request under way goes back with the queued work, each in the order of its
-    // change: one asked before a job began is older than that job's copy.
-    const ConnectionWork::Undone undone = work.undo();
-    lowerRequestFlags();
-    readOutUndone = undone.modelPutBack || recallAsked;
-    unfinishedPresetStore = undone.unfinishedPresetStore;
-    unsentPresetStores = undone.unsentPresetStores;
-    unsentPresetDeletes = undone.unsentPresetDeletes;
+    // A job runs only once the read-out has ended, so at most one of the two has work to undo.
+    const bool readOutCut = work.undo();
+    cutJob = sceneJobs().cut();
+    readOutUndone = readOutCut || (cutJob && cutJob->modelPutBack);
 }
 
 void DataCommunication::takeAnsweredFrame()
@@ -239,8 +229,11 @@ bool DataCommunication::WriteRequestFrame()
         if (frameQueue.isEmpty()) {
             // Until the processor has been identified and read, the mirrors do not hold what it
             // holds, and a difference found now would overwrite its settings with ours.
-            if (identified)
+            if (identified) {
+                // Whatever a job queued has left the queue: it is over, whatever happened to it.
+                sceneJobs().linkIdle();
                 bufProc->CheckDirtyData();
+            }
             return false;
         }
         bufProc->LoadFrame(frameQueue.first());
@@ -463,6 +456,9 @@ DataCommunication::Answer DataCommunication::CheckAnswer()
         result = Answer::Refused;
         break;
     }
+    // The processor took nothing of it, whatever went out.
+    if (result == Answer::Refused)
+        work.headFrameRefused();
     ResetAssembler();
     return result;
 }
@@ -652,15 +648,25 @@ bool DataCommunication::consumePresetEdited()
     return true;
 }
 
-void DataCommunication::queueSceneRename()
+void DataCommunication::queueSceneRename(bool counted)
 {
-    SendWriteRequest(ClassSystem, SystemSceneName, 0, workingGroup, false, 0);
+    SendWriteRequest(ClassSystem, SystemSceneName, 0, workingGroup, false, counted ? nextProgress() : 0);
+    queueCurrentPreset(counted);
+}
+
+void DataCommunication::queueCurrentPreset(bool counted)
+{
     if (systemMirror.currentPreset == workingSystem.currentPreset)
         return;
     // The processor takes the current-preset record one byte per write; the rest of the record
     // is left to the change detection.
     systemMirror.currentPreset = workingSystem.currentPreset;
-    SendWriteRequest(ClassSystem, SystemCurrentPreset, 0, workingGroup, false, 0);
+    SendWriteRequest(ClassSystem, SystemCurrentPreset, 0, workingGroup, false, counted ? nextProgress() : 0);
+}
+
+void DataCommunication::noteJobFrames(SceneJobs::Kind kind, int from)
+{
+    sceneJobs().queued(kind, work.frameAt(from), work.frameAt(frameQueue.size() - 1));
 }
 
 void DataCommunication::queueRecordWrite(int dataClass, int channel, int record)
@@ -680,7 +686,7 @@ void DataCommunication::StartHandshake()
     clearFrameQueues();
     // Every request is asked of a connection and ends with it, so one that is up now belongs to
     // none: served here, it would change the processor unasked.
-    lowerRequestFlags();
+    sceneJobs().clear();
     SendReadRequest(ClassSystem, SystemIdentification, 0, workingGroup, 0);
 }
 
@@ -723,7 +729,7 @@ void DataCommunication::SendSYSID(int mID)
         // The reset changes everything the windows show: they are to show what the processor
         // holds then, read out as after connecting.
         queueReadOutFrames();
-        work.addFactoryReset(from, frameQueue.size());
+        noteJobFrames(SceneJobs::Kind::FactoryReset, from);
     }
     emit showProcessBar();
 }
@@ -763,6 +769,7 @@ void DataCommunication::DownPresetFile()
     {
         QMutexLocker lock(&commLock);
         requestCount = 0;
+        const int from = frameQueue.size();
         SendOutputEnable(false);
         if (sendSceneRequest) {
             sendSceneRequest = 0;
@@ -781,7 +788,12 @@ void DataCommunication::DownPresetFile()
                     SendWriteRequest(ClassOutputChannel, channel, 0, group, true, nextProgress());
             }
         }
+        // The name a file or the cleared data gave the scene goes with it, before the outputs
+        // come back.
+        if (sceneJobs().renamesScene())
+            queueSceneRename(true);
         queueUnmute();
+        noteJobFrames(SceneJobs::Kind::SceneFile, from);
     }
     emit sendDownPresetFile(true);
 }
@@ -793,10 +805,12 @@ void DataCommunication::GetAllUserProgroms()
     {
         QMutexLocker lock(&commLock);
         requestCount = 0;
+        const int from = frameQueue.size();
         for (int group = 1; group <= userPresetCount; ++group) {
             for (int channel = 0; channel < outputChannelCount; ++channel)
                 SendReadRequest(ClassOutputChannel, channel, WholeChannel, group, nextProgress());
         }
+        noteJobFrames(SceneJobs::Kind::PresetsRead, from);
     }
     emit sendDownPresetFile(false);
 }
@@ -807,15 +821,17 @@ void DataCommunication::DownMCUPreset()
         return;
     {
         QMutexLocker lock(&commLock);
-        const bool ofRequest = isPresetRequestUnderWay(PresetRequestRecord::Kind::Store);
-        const int group = ofRequest ? presetRequestUnderWay->preset : selectedDevicePreset;
+        const SceneJobs &jobs = sceneJobs();
+        const int group = jobs.isUnderWay(SceneJobs::Kind::PresetStore) ? jobs.preset() : selectedDevicePreset;
         requestCount = 0;
         const int from = frameQueue.size();
         SendWriteRequest(ClassSystem, SystemSceneName, 0, group, false, nextProgress());
         SendWriteRequest(ClassSystem, SystemSceneName, 0, workingGroup, false, nextProgress());
         for (int channel = 0; channel < outputChannelCount; ++channel)
             SendWriteRequest(ClassOutputChannel, channel, 0, group, true, nextProgress());
-        work.addPresetStore(from, frameQueue.size(), group, ofRequest);
+        // Last: the scene is that preset once the processor holds all of it.
+        queueCurrentPreset(true);
+        noteJobFrames(SceneJobs::Kind::PresetStore, from);
     }
     emit showProcessBar();
     emit updateEffName();
@@ -827,8 +843,8 @@ void DataCommunication::UpMCUPreset()
         return;
     {
         QMutexLocker lock(&commLock);
-        const bool ofRequest = isPresetRequestUnderWay(PresetRequestRecord::Kind::Recall);
-        const int group = ofRequest ? presetRequestUnderWay->preset : selectedDevicePreset;
+        const SceneJobs &jobs = sceneJobs();
+        const int group = jobs.isUnderWay(SceneJobs::Kind::PresetRecall) ? jobs.preset() : selectedDevicePreset;
         requestCount = 0;
         const int from = frameQueue.size();
         if (group != 0)
@@ -836,13 +852,11 @@ void DataCommunication::UpMCUPreset()
         // By record, not whole-channel: the answers become the working scene's channels.
         for (int channel = 0; channel < outputChannelCount; ++channel)
             SendReadRequest(ClassOutputChannel, channel, 0, group, nextProgress());
-        // Cut off, the recall leaves the model as it was before, as a cut read-out does: channels
-        // of two scenes would otherwise pass for one, on the screen and in a scene file.
-        work.addRecall(from, frameQueue.size(), ofRequest);
         if (group != 0) {
-            SendWriteRequest(ClassSystem, SystemSceneName, 0, workingGroup, false, nextProgress());
+            queueSceneRename(true);
             queueUnmute();
         }
+        noteJobFrames(SceneJobs::Kind::PresetRecall, from);
     }
     emit showProcessBar();
     emit updateEffName();
@@ -855,18 +869,20 @@ void DataCommunication::DelPGGroupID(int mPGID)
     bool renamed = false;
     {
         QMutexLocker lock(&commLock);
-        const bool ofRequest = isPresetRequestUnderWay(PresetRequestRecord::Kind::Delete)
-                               && presetRequestUnderWay->preset == mPGID;
+        SceneJobs &jobs = sceneJobs();
+        const bool ofJob = jobs.isUnderWay(SceneJobs::Kind::PresetDelete) && jobs.preset() == mPGID;
         const int from = frameQueue.size();
         SendWriteRequest(ClassSystem, SystemSceneName, 0, mPGID, false, 0);
         if (mPGID == workingSystem.currentPreset) {
-            // What the queuing changes is the request's too, and goes back with it.
-            if (ofRequest)
-                presetRequestUnderWay->sceneBeforeRename = sceneIdentity();
+            const SceneIdentity before = sceneIdentity();
             presetEdited = 1;
             renamed = consumePresetEdited();
+            // What the queuing changes is the job's too, and goes back with it.
+            if (ofJob)
+                jobs.renamedScene(before);
         }
-        work.addPresetDelete(from, frameQueue.size(), ofRequest);
+        if (ofJob)
+            noteJobFrames(SceneJobs::Kind::PresetDelete, from);
     }
     if (renamed)
         emit updateEffName();

@@ -2,11 +2,13 @@
 
 #include "link/connectionwork.h"
 #include "link/firmwaretransfer.h"
+#include "link/scenejobs.h"
 
 #include <QThread>
 #include <QVector>
 
 #include <atomic>
+#include <optional>
 
 class BufDataProce;
 
@@ -41,14 +43,9 @@ public:
     // How many times the working scene's last channel has been read (each reDataOver). Once the
     // worker is stopped, no more follow; the main window compares it with the news it has had.
     int FinishedReadOuts() const { return finishedReadOuts.load(); }
-    // After StopCommunication: the device preset (1..6) whose store was cut off before the
-    // processor had taken all of it (the first, when several were queued); 0 when no store was
-    // under way.
-    int UnfinishedPresetStore() const { return unfinishedPresetStore; }
-    // After StopCommunication: the device presets whose store or delete the user asked for and
-    // the processor never received, in the order asked. The model was put back.
-    QVector<int> UnsentPresetStores() const { return unsentPresetStores; }
-    QVector<int> UnsentPresetDeletes() const { return unsentPresetDeletes; }
+    // After StopCommunication: the scene job that the stop cut off, if one was under way. What of
+    // it never reached the processor has been put back.
+    std::optional<SceneJobs::Cut> CutSceneJob() const { return cutJob; }
     // The number of requests of the last bulk command: the maximum of the loading progress.
     int GetRequestCount() const { return requestCount.load(); }
 
@@ -138,8 +135,12 @@ private:
     // When an edit has changed a stored preset, the scene becomes "Custom" with no current preset
     // and both are queued at once; true when it did.
     bool consumePresetEdited();
-    // Queues the working scene's name and, when it has changed, its current-preset record.
-    void queueSceneRename();
+    // Queues the working scene's name and, when it has changed, its current-preset record;
+    // `counted`: numbered as requests of the bulk command under way.
+    void queueSceneRename(bool counted = false);
+    void queueCurrentPreset(bool counted);
+    // The frames from place `from` of the queue to its end are the scene job's of that kind.
+    void noteJobFrames(SceneJobs::Kind kind, int from);
     // Queues a record write of the working scene, behind the rename it causes.
     void queueRecordWrite(int dataClass, int channel, int record);
     void queueUnmute();
@@ -175,14 +176,12 @@ private:
     // The identification matched and the read-out is queued; the change detection may run
     // (commLock).
     bool identified = false;
-    // The read-outs, recalls, stores and factory resets under way (commLock).
+    // The frames of this connection and its read-out (commLock).
     ConnectionWork work;
     std::atomic<int> finishedReadOuts { 0 };
     // What StopCommunication found (GUI thread).
     bool readOutUndone = false;
-    int unfinishedPresetStore = 0;
-    QVector<int> unsentPresetStores;
-    QVector<int> unsentPresetDeletes;
+    std::optional<SceneJobs::Cut> cutJob;
 
     // Runs the transactions while upgradeMode is set.
     FirmwareTransfer firmware { *this };

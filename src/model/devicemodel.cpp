@@ -27,10 +27,6 @@ quint8 factoryResetRequest;
 int deletePresetRequest;
 quint8 sendNameRequest;
 quint8 presetEdited;
-std::optional<PresetRequestRecord> presetRequestUnderWay;
-namespace {
-qint64 modelChangeOrder = 0;
-} // namespace
 
 int currentOutputChannel;
 int currentEqBand;
@@ -296,49 +292,8 @@ void restoreSceneIdentity(const SceneIdentity &identity)
     workingSystem.currentPreset = identity.currentPreset;
 }
 
-qint64 nextModelChangeOrder()
-{
-    return ++modelChangeOrder;
-}
-
-void beginPresetRequest(PresetRequestRecord::Kind kind, int preset)
-{
-    PresetRequestRecord request;
-    request.kind = kind;
-    request.preset = preset;
-    request.sceneBefore = sceneIdentity();
-    if (preset >= 1 && preset <= userPresetCount)
-        request.presetBefore = userPresets[preset - 1];
-    request.order = nextModelChangeOrder();
-    presetRequestUnderWay = request;
-}
-
-void putBackPresetRequest(const PresetRequestRecord &request)
-{
-    PresetImage *preset = request.preset >= 1 && request.preset <= userPresetCount
-                              ? &userPresets[request.preset - 1] : nullptr;
-    switch (request.kind) {
-    case PresetRequestRecord::Kind::Recall:
-        restoreSceneIdentity(request.sceneBefore);
-        break;
-    case PresetRequestRecord::Kind::Store:
-        restoreSceneIdentity(request.sceneBefore);
-        if (preset)
-            *preset = request.presetBefore;
-        break;
-    case PresetRequestRecord::Kind::Delete:
-        // Only a delete whose queuing renamed the scene has a scene name to give back.
-        if (request.sceneBeforeRename)
-            restoreSceneIdentity(*request.sceneBeforeRename);
-        if (preset)
-            std::memcpy(preset->name, request.presetBefore.name, sceneNameSize);
-        break;
-    }
-}
-
 void lowerRequestFlags()
 {
-    presetRequestUnderWay.reset();
     presetRequest = 0;
     sendSceneRequest = 0;
     sendWholeDeviceRequest = 0;

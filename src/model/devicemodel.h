@@ -15,7 +15,6 @@
 #include <QStringList>
 #include <QVector>
 
-#include <optional>
 
 class MainWindowSeam;
 class QObject;
@@ -54,30 +53,6 @@ struct SceneIdentity {
     quint8 name[sceneNameSize];
     quint8 currentPreset;
 };
-// The one device preset recall, store or delete under way, from the user's click to its end (its
-// last frame answered, or the connection's end). It is what serving, queuing and the end of a
-// connection read: the preset it is of, fixed at the click, whether its first frame has been
-// written to the processor, and what it changed in the model, which a request that never reached
-// the processor puts back. While one is under way the preset dialog asks for no other, so no
-// request changes what another recalls, stores or deletes.
-struct PresetRequestRecord {
-    enum class Kind { Recall, Store, Delete };
-    Kind kind = Kind::Recall;
-    int preset = 0;                 // 1..6
-    // The worker has written its first frame: from then on the processor may hold some of it.
-    bool sent = false;
-    SceneIdentity sceneBefore {};   // as the click found it
-    PresetImage presetBefore {};    // a store: the preset's record; a delete: its name
-    // A delete of the current preset: the scene as its queuing found it, before turning it into
-    // "Custom".
-    std::optional<SceneIdentity> sceneBeforeRename;
-    qint64 order = 0;               // nextModelChangeOrder() at the click
-};
-extern std::optional<PresetRequestRecord> presetRequestUnderWay;
-// Numbers the changes that the end of a connection may put back, in the order they were made, so
-// that they are put back latest first. The caller holds commLock.
-qint64 nextModelChangeOrder();
-
 // --- User-interface state shared by the panels ------------------------------------------------
 
 extern int currentOutputChannel;
@@ -178,14 +153,9 @@ void setLockMarkers(bool on);
 // The caller holds commLock.
 SceneIdentity sceneIdentity();
 void restoreSceneIdentity(const SceneIdentity &identity);
-// Every request of a connection lowered, none left for the next one. The caller holds commLock.
+// Every request flag lowered, none left for the next connection: the scene jobs' owner lowers
+// them as a connection starts and ends. The caller holds commLock.
 void lowerRequestFlags();
-// Starts the record of a preset request as the user asks for it, before the model is changed for
-// it. The caller holds commLock.
-void beginPresetRequest(PresetRequestRecord::Kind kind, int preset);
-// What a preset request changed in the model, put back, the latest change first. The caller holds
-// commLock.
-void putBackPresetRequest(const PresetRequestRecord &request);
 
 constexpr quint8 lockMarkerLocked = 0x21;
 constexpr quint8 lockMarkerUnlocked = 0x20;

@@ -144,6 +144,11 @@ SimulatedProcessor::Reaction SimulatedProcessor::handleFrame(const QByteArray &f
     if (header.dataClass == ClassSystem && header.direction == DirectionWrite && isUpgradeCommand(header.channel))
         return handleFirmwareFrame(header, payload);
 
+    if (faultFrom && faultFrom(entry)) {
+        faultFrom = nullptr;
+        fault = faultFromKind;
+        faultAnswers = -1;
+    }
     const AnswerFault now = takeFault();
     if (now == AnswerFault::Silent)
         return {};
@@ -649,9 +654,18 @@ void SimulatedProcessor::injectFault(AnswerFault kind, int answers)
     faultAnswers = answers;
 }
 
+void SimulatedProcessor::injectFaultFrom(std::function<bool(const LoggedRequest &)> when, AnswerFault kind)
+{
+    QMutexLocker locker(&lock);
+    faultFrom = std::move(when);
+    faultFromKind = kind;
+}
+
 void SimulatedProcessor::clearFaults()
 {
     injectFault(AnswerFault::None, 0);
+    QMutexLocker locker(&lock);
+    faultFrom = nullptr;
 }
 
 void SimulatedProcessor::setAnswerOffset(int bytes)

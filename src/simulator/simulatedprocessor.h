@@ -15,6 +15,7 @@
 #include <QMutex>
 #include <QVector>
 
+#include <functional>
 #include <optional>
 
 class SimulatedProcessor {
@@ -97,6 +98,9 @@ public:
     // --- Misbehaviour ------------------------------------------------------------------------
     // Applies `fault` to the next `answers` answers; a negative count keeps it until cleared.
     void injectFault(AnswerFault fault, int answers = 1);
+    // Applies `fault` to every answer from the first request on that `when` picks (in the
+    // processor's thread, with its lock held, so it only reads) until cleared.
+    void injectFaultFrom(std::function<bool(const LoggedRequest &)> when, AnswerFault fault);
     void clearFaults();
     // Each answer starts this many bytes (0..63) into its first report, so that it straddles
     // report boundaries; 62 puts two sync bytes at the end of one report and the rest in the next.
@@ -164,6 +168,8 @@ private:
     int incomingReports = 0;    // ... and the reports it came in
     AnswerFault fault = AnswerFault::None;
     int faultAnswers = 0;
+    std::function<bool(const LoggedRequest &)> faultFrom;
+    AnswerFault faultFromKind = AnswerFault::None;
     int answerOffset = 0;
     int zeroReports = 0;
 

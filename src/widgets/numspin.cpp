@@ -1,9 +1,11 @@
 #include "widgets/numspin.h"
 
+#include "link/scenejobs.h"
 #include "link/transportstate.h"
 #include "model/conversions.h"
 #include "model/devicemodel.h"
 #include "model/tables.h"
+#include "widgets/scenejobrefusal.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -166,9 +168,13 @@ void NumSpin::reportDataError(int kind, int v)
         suppressDataErrorBox = 0;
     } else if (box.clickedButton() == restore) {
         suppressDataErrorBox = 1;
-        if (deviceConnected) {
+        if (deviceConnected && !SceneJobRefusal::refused()) {
             QMutexLocker lock(&commLock);
-            factoryResetRequest = 1;
+            SceneJobs &jobs = sceneJobs();
+            if (jobs.mayBegin()) {
+                jobs.begin(SceneJobs::Kind::FactoryReset);
+                jobs.raise();
+            }
         }
     }
 }

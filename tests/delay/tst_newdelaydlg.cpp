@@ -1,3 +1,4 @@
+#include "link/scenejobs.h"
 #include "delay/newdelaydlg.h"
 #include "delay/singledelayform.h"
 #include "model/devicemodel.h"
@@ -621,6 +622,12 @@ void TestNewDelayDlg::outOfRangeLoadAsksOnce()
     setDelay(9, 1000);
     setDelay(15, 65535);
     deviceConnected = true;
+    // The connection's read-out has ended, and no other job is under way.
+    connectionReadOutEnded = true;
+    {
+        QMutexLocker lock(&commLock);
+        sceneJobs().clear();
+    }
     {
         DataErrorAnswerer answerer(choice);
         NewDelayDlg dialog;

@@ -2,6 +2,7 @@
 // the buttons when the lock state changes under an open dialog, and the frames that lock, unlock
 // and clear the simulated processor.
 
+#include "link/scenejobs.h"
 #include "dialogs/encrypwd_dlg.h"
 #include "dialogtesttools.h"
 #include "fakemainwindow.h"
@@ -440,6 +441,12 @@ void TestEncryPwdDlg::clearData()
         deviceMirror = workingImage;
     }
     deviceConnected = connected;
+    // The connection's read-out has ended, and no other job is under way.
+    connectionReadOutEnded = connected;
+    {
+        QMutexLocker lock(&commLock);
+        sceneJobs().clear();
+    }
     const PresetImage before = workingNow();
     const PresetImage mirrorBefore = deviceMirror;
     const PresetImage expected = clearedScene(workingNow());
@@ -467,10 +474,12 @@ void TestEncryPwdDlg::clearData()
     QCOMPARE(dataLocked, quint8(0));
     QCOMPARE(presetRequest, quint8(connected));
     QCOMPARE(sendSceneRequest, quint8(connected));
-    // The cleared scene is "Custom", as after any edit, and the processor is told so.
+    // The cleared scene is "Custom", as after any edit, and the processor is told so with the
+    // transfer itself, not by a request of its own.
     QCOMPARE(stringFromFixedBytes(workingImage.name, sceneNameSize), QStringLiteral("Custom"));
     QCOMPARE(int(workingSystem.currentPreset), 0);
-    QCOMPARE(sendNameRequest, quint8(connected));
+    QCOMPARE(sendNameRequest, quint8(0));
+    QCOMPARE(sceneJobs().isUnderWay(SceneJobs::Kind::ClearData), connected);
     // Connected, the scene transfer sends the mirror: it holds the cleared scene.
     QVERIFY(sameChannels(deviceMirror, connected ? expected : mirrorBefore));
     // The reference password is read back from channel 0 by the main window's refresh.
@@ -579,7 +588,7 @@ void TestEncryPwdDlg::lockUnlockAndClearAtTheProcessor()
     QCOMPARE(scene.outputs[15].lockMarker, quint8(0x20));
     QCOMPARE(passwordBytes(scene.outputs[0]), password);
 
-    // Locked again, then cleared: the cleared scene in one muted transfer, then only its name.
+    // Locked again, then cleared: the cleared scene and its name in one muted transfer.
     from = link.processor->requestLog().size();
     runDialog(QString::fromLatin1(password), false);
     QTRY_COMPARE_WITH_TIMEOUT(writesSince(*link.processor, from).size(), outputChannelCount, 10000);
@@ -593,10 +602,10 @@ void TestEncryPwdDlg::lockUnlockAndClearAtTheProcessor()
     QCOMPARE(writes.size(), 19);
     QCOMPARE(int(writes.first().channel), int(SystemGateMaster));
     QCOMPARE(quint8(writes.first().payload[6]), quint8(0));
-    QCOMPARE(int(writes[17].channel), int(SystemGateMaster));
-    QCOMPARE(quint8(writes[17].payload[6]), quint8(1));
-    QCOMPARE(int(writes.last().dataClass), int(ClassSystem));
-    QCOMPARE(int(writes.last().channel), int(SystemSceneName));
+    QCOMPARE(int(writes[17].dataClass), int(ClassSystem));
+    QCOMPARE(int(writes[17].channel), int(SystemSceneName));
+    QCOMPARE(int(writes.last().channel), int(SystemGateMaster));
+    QCOMPARE(quint8(writes.last().payload[6]), quint8(1));
     for (int ch = 0; ch < outputChannelCount; ++ch) {
         QCOMPARE(int(writes[1 + ch].dataClass), int(ClassOutputChannel));
         QCOMPARE(int(writes[1 + ch].channel), ch);

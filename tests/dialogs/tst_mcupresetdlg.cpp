@@ -11,6 +11,7 @@
 #include "simulatedconnection.h"
 
 #include "link/deviceframe.h"
+#include "link/scenejobs.h"
 #include "link/transportstate.h"
 #include "model/conversions.h"
 #include "model/devicemodel.h"
@@ -206,13 +207,7 @@ void TestMCUPresetDlg::init()
     // tells whether one runs.
     connectionReadOutEnded = true;
     QMutexLocker locker(&commLock);
-    presetRequestUnderWay.reset();
-    presetRequest = 0;
-    storeDevicePresetRequest = 0;
-    recallDevicePresetRequest = 0;
-    selectedDevicePreset = 0;
-    deletePresetRequest = 0;
-    presetEdited = 0;
+    sceneJobs().clear();
     std::memset(presetNameEntry, 0, sizeof presetNameEntry);
 }
 
@@ -784,7 +779,7 @@ void TestMCUPresetDlg::deleteActsOnlyOnTheButtonUnderThePress()
     {
         // The recall has run to its end: a preset may be asked for again.
         QMutexLocker locker(&commLock);
-        presetRequestUnderWay.reset();
+        sceneJobs().clear();
     }
 
     // A right press on the background asks nothing.
@@ -834,13 +829,13 @@ void TestMCUPresetDlg::storeRecallAndDeleteAtTheProcessor()
     QCOMPARE(stringFromFixedBytes(link.processor->scene().name, sceneNameSize), QStringLiteral("Live"));
     QCOMPARE(link.processor->system().currentPreset, quint8(2));
 
-    // Recall preset 5: muted around the sixteen reads, the name written, unmuted.
+    // Recall preset 5: muted around the sixteen reads, the name and number written, unmuted.
     dialog.SetMode(1);
     from = link.processor->requestLog().size();
     QTest::mouseClick(presetButton(dialog, 5), Qt::LeftButton);
     QVERIFY(receivesExactly(link, from,
                             QStringList{ "W 9/5 g0" } + channelRequests('R', 5)
-                                    + QStringList({ "W 9/0 g0", "W 9/5 g0", "W 9/52 g0" })));
+                                    + QStringList({ "W 9/0 g0", "W 9/52 g0", "W 9/5 g0" })));
     {
         QMutexLocker locker(&commLock);
         QVERIFY(sameChannels(workingImage, fifth));

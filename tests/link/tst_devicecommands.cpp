@@ -5,6 +5,7 @@
 #include "link/datacommunication.h"
 #include "link/deviceframe.h"
 #include "link/framequeue.h"
+#include "link/scenejobs.h"
 #include "model/devicemodel.h"
 
 #include <QtTest>
@@ -120,8 +121,8 @@ void TestDeviceCommands::init()
     QMutexLocker lock(&commLock);
     resetDeviceModel();
     systemMirror = workingSystem;
-    presetEdited = sendNameRequest = sendSceneRequest = sendWholeDeviceRequest = 0;
-    presetRequestUnderWay.reset();
+    presetEdited = 0;
+    sceneJobs().clear();
     clearFrameQueues();
 }
 
@@ -131,8 +132,12 @@ void TestDeviceCommands::bulkCommands_data()
     QTest::addColumn<int>("preset");
     QTest::addColumn<QStringList>("requests");
     QTest::addColumn<QString>("signal");
-    // The preset of the request under way, asked before `preset` was chosen; 0 with none.
+    // The preset of the job under way, asked before `preset` was chosen; 0 with none.
     QTest::addColumn<int>("asked");
+    // A file opened: the job renames the scene.
+    QTest::addColumn<bool>("fileJob");
+    // The current preset of the working scene as the job left it; the processor's is 0.
+    QTest::addColumn<int>("numbered");
 
     QStringList readOut;
     for (int id : { 2, 5, 6, 7, 52, 8 })
@@ -141,44 +146,61 @@ void TestDeviceCommands::bulkCommands_data()
         readOut << R(9, 0, 0, g);
     for (int ch = 0; ch < 16; ++ch)
         readOut << R(4, ch, 0x77, 0);
-    QTest::newRow("read-out") << "readOut" << 0 << readOut << "" << 0;
+    QTest::newRow("read-out") << "readOut" << 0 << readOut << "" << 0 << false << 0;
 
     QTest::newRow("scene transfer") << "scene" << 0 << (QStringList() << mute << channelWrites(0) << mute)
-                                    << "sendDownPresetFile(true)" << 0;
+                                    << "sendDownPresetFile(true)" << 0 << false << 0;
+    // The file's name goes with it, before the outputs come back.
+    QTest::newRow("scene file opened")
+        << "scene" << 0 << (QStringList() << mute << channelWrites(0) << W(9, 0, 0, 0, 16) << mute)
+        << "sendDownPresetFile(true)" << 0 << true << 0;
 
     QStringList whole = QStringList() << mute << systemRecordWrites() << channelWrites(0);
     for (int g = 1; g <= 6; ++g)
         whole << W(9, 0, 0, g, 16) << channelWrites(g);
-    whole << mute;
-    QTest::newRow("whole-device transfer") << "device" << 0 << whole << "sendDownPresetFile(true)" << 0;
+    QTest::newRow("whole-device transfer") << "device" << 0 << (QStringList(whole) << mute)
+                                           << "sendDownPresetFile(true)" << 0 << false << 0;
+    QTest::newRow("whole-device file opened") << "device" << 0 << (whole << W(9, 0, 0, 0, 16) << mute)
+                                              << "sendDownPresetFile(true)" << 0 << true << 0;
 
     QStringList presets;
     for (int g = 1; g <= 6; ++g) {
         for (int ch = 0; ch < 16; ++ch)
             presets << R(4, ch, 0x77, g);
     }
-    QTest::newRow("read the presets") << "presets" << 0 << presets << "sendDownPresetFile(false)" << 0;
+    QTest::newRow("read the presets") << "presets" << 0 << presets << "sendDownPresetFile(false)" << 0
+                                      << false << 0;
 
-    QTest::newRow("store preset 3") << "store" << 3
-                                    << (QStringList() << W(9, 0, 0, 3, 16) << W(9, 0, 0, 0, 16) << channelWrites(3))
-                                    << "showProcessBar+updateEffName" << 0;
+    const QStringList storeThree = QStringList() << W(9, 0, 0, 3, 16) << W(9, 0, 0, 0, 16) << channelWrites(3);
+    QTest::newRow("store preset 3") << "store" << 3 << storeThree << "showProcessBar+updateEffName" << 0
+                                    << false << 0;
+    // The scene is preset 3 once all of it is there.
+    QTest::newRow("store preset 3, the scene numbered 3")
+        << "store" << 3 << (QStringList(storeThree) << W(9, 52, 0, 0, 8)) << "showProcessBar+updateEffName" << 3
+        << false << 3;
 
     QStringList recallNone;
     for (int ch = 0; ch < 16; ++ch)
         recallNone << R(4, ch, 0, 0);
-    QTest::newRow("recall preset 0") << "recall" << 0 << recallNone << "showProcessBar+updateEffName" << 0;
+    QTest::newRow("recall preset 0") << "recall" << 0 << recallNone << "showProcessBar+updateEffName" << 0
+                                     << false << 0;
 
     QStringList recallTwo = QStringList() << mute;
     for (int ch = 0; ch < 16; ++ch)
         recallTwo << R(4, ch, 0, 2);
+    QStringList recallTwoNumbered = recallTwo;
     recallTwo << W(9, 0, 0, 0, 16) << mute;
-    QTest::newRow("recall preset 2") << "recall" << 2 << recallTwo << "showProcessBar+updateEffName" << 0;
+    recallTwoNumbered << W(9, 0, 0, 0, 16) << W(9, 52, 0, 0, 8) << mute;
+    QTest::newRow("recall preset 2") << "recall" << 2 << recallTwo << "showProcessBar+updateEffName" << 0
+                                     << false << 0;
+    // The name and number go before the outputs come back, within the recall.
+    QTest::newRow("recall preset 2, the scene numbered 2")
+        << "recall" << 2 << recallTwoNumbered << "showProcessBar+updateEffName" << 2 << false << 2;
     // What the user asked for is what is sent, whatever is chosen in the dialog since.
     QTest::newRow("recall of preset 2 asked, preset 5 chosen since")
-        << "recall" << 5 << recallTwo << "showProcessBar+updateEffName" << 2;
+        << "recall" << 5 << recallTwo << "showProcessBar+updateEffName" << 2 << false << 0;
     QTest::newRow("store on preset 3 asked, preset 5 chosen since")
-        << "store" << 5 << (QStringList() << W(9, 0, 0, 3, 16) << W(9, 0, 0, 0, 16) << channelWrites(3))
-        << "showProcessBar+updateEffName" << 3;
+        << "store" << 5 << storeThree << "showProcessBar+updateEffName" << 3 << false << 0;
 }
 
 // Every request of a bulk command is numbered from 1, and the count is the progress maximum.
@@ -189,6 +211,8 @@ void TestDeviceCommands::bulkCommands()
     QFETCH(QStringList, requests);
     QFETCH(QString, signal);
     QFETCH(int, asked);
+    QFETCH(bool, fileJob);
+    QFETCH(int, numbered);
 
     DataCommunication worker;
     QStringList emitted;
@@ -198,9 +222,15 @@ void TestDeviceCommands::bulkCommands()
     connect(&worker, &DataCommunication::updateEffName, this, [&emitted] { emitted << "updateEffName"; });
     {
         QMutexLocker lock(&commLock);
+        SceneJobs &jobs = sceneJobs();
         if (asked != 0)
-            beginPresetRequest(command == QLatin1String("store") ? PresetRequestRecord::Kind::Store
-                                                                 : PresetRequestRecord::Kind::Recall, asked);
+            jobs.begin(command == QLatin1String("store") ? SceneJobs::Kind::PresetStore
+                                                         : SceneJobs::Kind::PresetRecall, asked);
+        else if (fileJob)
+            jobs.begin(command == QLatin1String("scene") ? SceneJobs::Kind::SceneFile : SceneJobs::Kind::DeviceFile);
+        jobs.raise();
+        presetRequest = recallDevicePresetRequest = storeDevicePresetRequest = 0;
+        workingSystem.currentPreset = quint8(numbered);
         selectedDevicePreset = preset;
         sendSceneRequest = command == QLatin1String("scene");
         sendWholeDeviceRequest = command == QLatin1String("device");

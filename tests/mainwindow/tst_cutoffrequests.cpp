@@ -33,6 +33,7 @@
 
 #include "link/deviceframe.h"
 #include "link/framequeue.h"
+#include "link/scenejobs.h"
 #include "simulator/simulatedhidbackend.h"
 #include "windowpanels.h"
 
@@ -48,6 +49,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -61,6 +63,10 @@ const QString disconnectedText = QStringLiteral("USB连接已断开！");
 const QString busyText = QStringLiteral("预置场景正在处理中，请稍候！");
 
 enum class Job { FactoryReset, Recall, Store, Delete, SceneFile, DeviceFile, DeviceSave };
+
+// How the first frame of a job fares: the processor takes it and leaves the bus, its write fails
+// as the processor leaves, or the processor refuses it and answers nothing more.
+enum class FirstFrame { Taken, WriteFails, Refused };
 
 // Everything the processor holds, to be compared byte for byte.
 QByteArray processorState(const SimulatedProcessor &processor)
@@ -117,6 +123,21 @@ bool requestRaised(Job job, int preset)
         return readUserPresetsRequest != 0;
     }
     return false;
+}
+
+// Every request flag, to be compared as a whole.
+QVector<int> requestFlags()
+{
+    QMutexLocker locker(&commLock);
+    return { presetRequest, sendSceneRequest, sendWholeDeviceRequest, storeDevicePresetRequest,
+             recallDevicePresetRequest, selectedDevicePreset, readUserPresetsRequest, factoryResetRequest,
+             deletePresetRequest, sendNameRequest, presetEdited };
+}
+
+bool noJobUnderWay()
+{
+    QMutexLocker locker(&commLock);
+    return !sceneJobs().kindUnderWay();
 }
 
 struct PresetsAndScene {
@@ -235,24 +256,55 @@ private:
     std::function<void()> act;
 };
 
-// The processor holds what a preset job of the test asks for: a recall's name written after its
-// channels, a store's last channel, a delete's cleared name.
+// The processor holds what a job of the test asks for, to its last frame: a recall's channels under
+// the preset's name and number, unmuted; a store's name, channels and number; a delete's cleared
+// name; a file's scene under the file's name, unmuted; the reset's scene. A whole-device save has
+// read the six presets.
 bool processorHasDone(const SimulatedProcessor &processor, Job job, int preset)
 {
     const PresetImage scene = processor.scene();
+    const SystemBlock system = processor.system();
+    const QString sceneName = stringFromFixedBytes(scene.name, sceneNameSize);
     const PresetImage target = processor.preset(preset);
+    const bool unmuted = system.masterOn == 1;
     switch (job) {
     case Job::Recall:
-        return presetReads(processor.requestLog(), preset) == outputChannelCount
-               && stringFromFixedBytes(scene.name, sceneNameSize) == QStringLiteral("Bank %1").arg(preset);
+        return presetReads(processor.requestLog(), preset) >= outputChannelCount
+               && sceneName == stringFromFixedBytes(target.name, sceneNameSize) && outputsOf(scene) == outputsOf(target)
+               && system.currentPreset == preset && unmuted;
     case Job::Store:
         return stringFromFixedBytes(target.name, sceneNameSize) == QStringLiteral("Stored")
-               && outputsOf(target) == outputsOf(scene);
+               && outputsOf(target) == outputsOf(scene) && sceneName == QStringLiteral("Stored")
+               && system.currentPreset == preset;
     case Job::Delete:
         return stringFromFixedBytes(target.name, sceneNameSize).isEmpty();
-    default:
+    case Job::SceneFile:
+        return sceneName == QStringLiteral("Scene") && unmuted;
+    case Job::DeviceFile:
+        return sceneName == QStringLiteral("Device") && unmuted;
+    case Job::FactoryReset:
+        return sceneName == QStringLiteral("Factory");
+    case Job::DeviceSave: {
+        const RequestLog log = processor.requestLog();
+        for (int i = 0; i < log.size(); ++i) {
+            if (log[i].direction == DirectionRead && log[i].record == WholeChannel
+                && log[i].group == userPresetCount && log[i].channel == outputChannelCount - 1)
+                return true;
+        }
         return false;
     }
+    }
+    return false;
+}
+
+// What the user is asked on the way to a job, before it starts.
+QStringList questionsOf(Job job, int preset)
+{
+    if (job == Job::Delete)
+        return { deleteQuestion(preset) };
+    if (job == Job::FactoryReset)
+        return { QStringLiteral("是否恢复出厂设置？") };
+    return {};
 }
 
 // A poll is queued just before a job's frames once `served` holds, and the processor falls silent
@@ -292,6 +344,7 @@ private:
 } // namespace
 
 Q_DECLARE_METATYPE(Job)
+Q_DECLARE_METATYPE(FirstFrame)
 
 class TestCutOffRequests : public QObject {
     Q_OBJECT
@@ -303,13 +356,15 @@ private slots:
 
     void askedThenCutIsNotCarriedOutNext_data();
     void askedThenCutIsNotCarriedOutNext();
-    void cutRecallGivesBackTheSceneNameAndNumber();
+    void jobCutInItsLastFrames_data();
+    void jobCutInItsLastFrames();
     void recallQueuedBehindAnotherIsItsOwn();
     void deleteOfTheCurrentPresetQueuedBehindAnother();
-    void aFurtherPresetRequestWaitsForTheOneUnderWay_data();
-    void aFurtherPresetRequestWaitsForTheOneUnderWay();
+    void aFurtherJobWaitsForTheOneUnderWay_data();
+    void aFurtherJobWaitsForTheOneUnderWay();
+    void aJobRefusedWhileAnotherIsCutChangesNothing_data();
+    void aJobRefusedWhileAnotherIsCutChangesNothing();
     void deleteOfTheCurrentPresetCutWithARecallRefused();
-    void deleteCutAfterAFileKeepsTheFilesName();
     void requestCutAtItsFirstWrite_data();
     void requestCutAtItsFirstWrite();
     void editOfARecalledPresetRenamesTheSceneFirst_data();
@@ -326,7 +381,7 @@ private:
     void connectAndReadOut(const QString &sceneName = QStringLiteral("Rock"));
     MCUPreset_Load_Save_Dlg *openPresets(const char *panelButton);
     void ask(Job job, int preset = 0);
-    void askWhileBusy(Job job, int preset);
+    void askWhileBusy(Job job, int preset, const QString &busy);
     NumSpin *bandGainField(int band) const;
     void stepBandGainUpByKey(int band);
     void deleteWhileTheProcessorHangs(int preset);
@@ -502,7 +557,10 @@ void TestCutOffRequests::ask(Job job, int preset)
         break;
     }
     case Job::DeviceSave: {
-        FileDialogAnswerer answerer({ files.filePath(QStringLiteral("Saved.jsah")) });
+        // A new file each time: no question about replacing one.
+        const QString saved = files.filePath(QStringLiteral("Saved.jsah"));
+        QFile::remove(saved);
+        FileDialogAnswerer answerer({ saved });
         QMetaObject::invokeMethod(fileMenu(), "OnSaveAllPreset");
         QCOMPARE(answerer.seen.size(), 1);
         break;
@@ -510,30 +568,57 @@ void TestCutOffRequests::ask(Job job, int preset)
     }
 }
 
-// A preset job asked while another is under way: the user is told only that one is, no name
-// dialog opens and nothing is raised.
-void TestCutOffRequests::askWhileBusy(Job job, int preset)
+// A job asked while another is under way: the user is told only what is under way, no name or
+// file dialog opens, and neither the model nor a request flag changes.
+void TestCutOffRequests::askWhileBusy(Job job, int preset, const QString &busy)
 {
+    if (preset == 0)
+        preset = defaultPreset(job);
     const PresetsAndScene before = presetsAndScene();
+    const QByteArray channels = workingOutputs();
+    const QVector<int> flags = requestFlags();
     BoxRecorder recorder;
     WhenShown<SaveDlg> nameDialog([](SaveDlg *dialog) {
         QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("QB_skip")), Qt::LeftButton);
     });
-    MCUPreset_Load_Save_Dlg *presets = openPresets(job == Job::Store ? "QB_Write_MCUPreset" : "QB_Read_MCUPreset");
-    QVERIFY(presets);
-    auto *target = presets->findChild<myPushButton *>(QStringLiteral("QB_UserID%1").arg(preset));
-    if (job == Job::Delete) {
-        QTest::mousePress(target, Qt::RightButton);
-        QTest::mouseRelease(target, Qt::RightButton);
-    } else {
-        QTest::mouseClick(target, Qt::LeftButton);
+    FileDialogAnswerer fileDialog({ files.filePath(QStringLiteral("Scene.jssh")) });
+    switch (job) {
+    case Job::Recall:
+    case Job::Store:
+    case Job::Delete: {
+        MCUPreset_Load_Save_Dlg *presets = openPresets(job == Job::Store ? "QB_Write_MCUPreset" : "QB_Read_MCUPreset");
+        QVERIFY(presets);
+        auto *target = presets->findChild<myPushButton *>(QStringLiteral("QB_UserID%1").arg(preset));
+        if (job == Job::Delete) {
+            QTest::mousePress(target, Qt::RightButton);
+            QTest::mouseRelease(target, Qt::RightButton);
+        } else {
+            QTest::mouseClick(target, Qt::LeftButton);
+        }
+        break;
     }
-    QCOMPARE(recorder.texts(), QStringList{ busyText });
+    case Job::SceneFile:
+        QMetaObject::invokeMethod(fileMenu(), "OnOpenSiglePreset");
+        break;
+    case Job::DeviceFile:
+        QMetaObject::invokeMethod(fileMenu(), "OnOpenAllPreset");
+        break;
+    case Job::DeviceSave:
+        QMetaObject::invokeMethod(fileMenu(), "OnSaveAllPreset");
+        break;
+    case Job::FactoryReset:
+        ask(Job::FactoryReset);
+        break;
+    }
+    QCOMPARE(recorder.texts(), (job == Job::FactoryReset ? questionsOf(job, preset) : QStringList()) + QStringList{ busy });
     QCOMPARE(nameDialog.times, 0);
+    QCOMPARE(fileDialog.seen.size(), 0);
     const PresetsAndScene after = presetsAndScene();
     QCOMPARE(after.name, before.name);
     QCOMPARE(after.currentPreset, before.currentPreset);
     QVERIFY2(after.presets == before.presets, "the local preset records");
+    QVERIFY2(workingOutputs() == channels, "the working channels");
+    QCOMPARE(requestFlags(), flags);
 }
 
 void TestCutOffRequests::askedThenCutIsNotCarriedOutNext_data()
@@ -544,16 +629,21 @@ void TestCutOffRequests::askedThenCutIsNotCarriedOutNext_data()
     const QString disconnected = disconnectedText;
     QTest::newRow("factory reset") << Job::FactoryReset << 0 << disconnected;
     QTest::newRow("recall of preset 1") << Job::Recall << 1 << disconnected;
+    QTest::newRow("store on preset 1") << Job::Store << 1
+                                       << QStringLiteral("第1组预置场景存储未完成，处理器中的该预置未改变！");
     QTest::newRow("store on preset 2") << Job::Store << 2
                                        << QStringLiteral("第2组预置场景存储未完成，处理器中的该预置未改变！");
     QTest::newRow("store on preset 6") << Job::Store << 6
                                        << QStringLiteral("第6组预置场景存储未完成，处理器中的该预置未改变！");
+    QTest::newRow("delete of preset 1") << Job::Delete << 1
+                                        << QStringLiteral("第1组预置场景删除未完成，处理器中的该预置未改变！");
     QTest::newRow("delete of preset 3") << Job::Delete << 3
                                         << QStringLiteral("第3组预置场景删除未完成，处理器中的该预置未改变！");
     QTest::newRow("delete of preset 6") << Job::Delete << 6
                                         << QStringLiteral("第6组预置场景删除未完成，处理器中的该预置未改变！");
-    QTest::newRow("scene file opened") << Job::SceneFile << 0 << disconnected;
-    QTest::newRow("whole-device file opened") << Job::DeviceFile << 0 << disconnected;
+    // The file stays in the model; the processor does not hold it.
+    QTest::newRow("scene file opened") << Job::SceneFile << 0 << QStringLiteral("场景文件未发送，处理器中的场景未改变！");
+    QTest::newRow("whole-device file opened") << Job::DeviceFile << 0 << QStringLiteral("整机场景未发送，处理器未改变！");
     QTest::newRow("whole-device file saved") << Job::DeviceSave << 0 << disconnected;
 }
 
@@ -649,48 +739,87 @@ void TestCutOffRequests::askedThenCutIsNotCarriedOutNext()
     QVERIFY(processorState(*processor) == tuning);
 }
 
-// The processor is pulled after it has answered six channels of a recall of preset 1: the scene's
-// name and current preset are the ones from before the recall, with its channels, and so is what
-// a scene file saved now carries.
-void TestCutOffRequests::cutRecallGivesBackTheSceneNameAndNumber()
+void TestCutOffRequests::jobCutInItsLastFrames_data()
 {
-    connectAndReadOut();
-    backend->unplugOnRequest(processorPath, [](const LoggedRequest &request) {
-        return request.direction == DirectionRead && request.dataClass == ClassOutputChannel
-               && request.group == 1 && request.record == 0 && request.channel == 6;
-    });
-    MCUPreset_Load_Save_Dlg *presets = openPresets("QB_Read_MCUPreset");
-    QVERIFY(presets);
-    {
-        BoxRecorder recorder;
-        QTest::mouseClick(presets->findChild<myPushButton *>(QStringLiteral("QB_UserID1")), Qt::LeftButton);
-        QTRY_COMPARE(recorder.texts(), QStringList{ QStringLiteral("USB连接已断开！") });
-    }
-    QVERIFY(!deviceConnected);
-    // The cut came where it was meant to: preset 1's first channels had come.
-    QCOMPARE(processor->scene().outputs[0].gain, quint16(420));
-    {
-        QMutexLocker locker(&commLock);
-        QCOMPARE(stringFromFixedBytes(workingImage.name, sceneNameSize), QStringLiteral("Rock"));
-        QCOMPARE(int(workingSystem.currentPreset), 4);
-        QCOMPARE(workingImage.outputs[0].gain, quint16(200));
-    }
-    QVERIFY(!sceneLabel()->text().contains(QStringLiteral("Bank 1")));
+    QTest::addColumn<Job>("job");
+    QTest::addColumn<int>("channel");       // the cut frame: the read or write of this channel, or
+    QTest::addColumn<int>("systemId");      // ... of this system record when channel is -1
+    QTest::addColumn<QString>("told");
+    const QString recallCut = QStringLiteral("第1组预置场景调用未完成，处理器中的场景不完整，与显示的不同！");
+    QTest::newRow("recall of preset 1, at channel 6") << Job::Recall << 6 << 0 << recallCut;
+    QTest::newRow("recall of preset 1, at its name") << Job::Recall << -1 << int(SystemSceneName) << recallCut;
+    QTest::newRow("recall of preset 1, at its number") << Job::Recall << -1 << int(SystemCurrentPreset) << recallCut;
+    QTest::newRow("recall of preset 1, at its unmute") << Job::Recall << -1 << int(SystemGateMaster) << recallCut;
+    QTest::newRow("store on preset 2, at its number")
+        << Job::Store << -1 << int(SystemCurrentPreset)
+        << QStringLiteral("第2组预置场景存储未完成，处理器中的该预置不完整！");
+}
 
-    const QString path = files.filePath(QStringLiteral("After the cut.jssh"));
+// The processor takes a frame of a recall of preset 1 or a store on preset 2 and leaves the bus:
+// in its reads, or at one of the frames that end it (the name, the number, the unmute). The user
+// is told that the processor holds part of the job. A recall gives back the scene from before it,
+// name, number and channels, on the screen and in a scene file saved now; a store keeps what it
+// stored. Plugged in again, the processor is read and a further preset request is taken.
+void TestCutOffRequests::jobCutInItsLastFrames()
+{
+    QFETCH(Job, job);
+    QFETCH(int, channel);
+    QFETCH(int, systemId);
+    QFETCH(QString, told);
+    connectAndReadOut();
+    QVERIFY(runLinkUntilIdle(*clock, *processor));
+    const QByteArray channels = workingOutputs();
+    const int preset = defaultPreset(job);
+    // The unmute is the second write of its record in the recall, after the mute.
+    const int occurrence = systemId == int(SystemGateMaster) ? 2 : 1;
+    auto seen = std::make_shared<std::atomic<int>>(0);
+    backend->unplugOnRequest(processorPath, [preset, channel, systemId, occurrence, seen](const LoggedRequest &request) {
+        if (channel >= 0)
+            return isPresetRead(request, preset, channel);
+        return request.direction == DirectionWrite && request.dataClass == ClassSystem
+               && request.channel == systemId && request.group == 0 && ++*seen == occurrence;
+    });
     {
-        FileDialogAnswerer answerer({ path });
         BoxRecorder recorder;
-        QMetaObject::invokeMethod(fileMenu(), "OnSaveSiglePreset");
-        QTRY_COMPARE(recorder.texts(), QStringList{ QStringLiteral("保存场景成功！") });
+        ask(job, preset);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY(!deviceConnected);
+        QTRY_COMPARE(recorder.texts(), QStringList{ told });
     }
-    {
-        QMutexLocker locker(&commLock);
-        std::memset(workingImage.name, 0, sceneNameSize);
+    QVERIFY(everyRequestLowered());
+    const PresetImage scene = processor->scene();
+    const SystemBlock system = processor->system();
+    const PresetsAndScene model = presetsAndScene();
+    if (job == Job::Recall) {
+        // The processor holds some of preset 1, muted; the model is the scene from before.
+        QCOMPARE(int(system.masterOn), systemId == int(SystemGateMaster) ? 1 : 0);
+        QCOMPARE(scene.outputs[0].gain, processor->preset(1).outputs[0].gain);
+        QCOMPARE(model.name, QStringLiteral("Rock"));
+        QCOMPARE(model.currentPreset, 4);
+        QVERIFY2(workingOutputs() == channels, "the working channels");
+        QVERIFY(!sceneLabel()->text().contains(QStringLiteral("Bank 1")));
+    } else {
+        QCOMPARE(stringFromFixedBytes(processor->preset(2).name, sceneNameSize), QStringLiteral("Stored"));
+        QCOMPARE(model.name, QStringLiteral("Stored"));
+        QCOMPARE(model.currentPreset, 2);
     }
-    QVERIFY(JsonPresetFile().LoadFile(path, true));
-    QMutexLocker locker(&commLock);
-    QCOMPARE(stringFromFixedBytes(workingImage.name, sceneNameSize), QStringLiteral("Rock"));
+    QCOMPARE(sceneNameOfASavedFile(QStringLiteral("After the cut.jssh")), model.name);
+
+    backend->plug(processorPath);
+    QTRY_VERIFY(deviceConnected);
+    QTRY_VERIFY(loadingOverlay()->isHidden());
+    QTRY_COMPARE(presetsAndScene().name, stringFromFixedBytes(processor->scene().name, sceneNameSize));
+    QVERIFY(runLinkUntilIdle(*clock, *processor));
+    BoxRecorder recorder;
+    ask(Job::Recall, 6);
+    // The outputs stay as the cut left them: muted, the master mute the read-out found.
+    QTRY_COMPARE(stringFromFixedBytes(processor->scene().name, sceneNameSize), QStringLiteral("Bank 6"));
+    QTRY_COMPARE(int(processor->system().currentPreset), 6);
+    QTRY_VERIFY(loadingOverlay()->isHidden());
+    QVERIFY(runLinkUntilIdle(*clock, *processor));
+    QCOMPARE(presetsAndScene().name, QStringLiteral("Bank 6"));
+    QVERIFY(recorder.texts().isEmpty());
 }
 
 // A recall of preset 1 queued behind a status poll that the processor never answers: cut before it
@@ -706,7 +835,7 @@ void TestCutOffRequests::recallQueuedBehindAnotherIsItsOwn()
     QVERIFY(connection);
     const auto served = [] {
         QMutexLocker locker(&commLock);
-        return presetRequestUnderWay && !recallDevicePresetRequest;
+        return sceneJobs().kindUnderWay() && !recallDevicePresetRequest;
     };
     const auto recallQueued = [] {
         return queueHolds([](const FrameHeader &header) { return isPresetReadHeader(header, 1); });
@@ -745,7 +874,7 @@ void TestCutOffRequests::deleteOfTheCurrentPresetQueuedBehindAnother()
     // The delete has been asked and served, and its frames are on their way to the queue.
     const auto served = [] {
         QMutexLocker locker(&commLock);
-        return presetRequestUnderWay && deletePresetRequest == 0;
+        return sceneJobs().kindUnderWay() && deletePresetRequest == 0;
     };
     const auto deleteQueued = [] {
         return queueHolds([](const FrameHeader &header) { return isPresetNameWriteHeader(header, 4); });
@@ -768,34 +897,57 @@ void TestCutOffRequests::deleteOfTheCurrentPresetQueuedBehindAnother()
     QCOMPARE(sceneNameOfASavedFile(QStringLiteral("Not deleted.jssh")), QStringLiteral("Rock"));
 }
 
-void TestCutOffRequests::aFurtherPresetRequestWaitsForTheOneUnderWay_data()
+void TestCutOffRequests::aFurtherJobWaitsForTheOneUnderWay_data()
 {
     QTest::addColumn<Job>("first");
     QTest::addColumn<int>("firstPreset");
     QTest::addColumn<Job>("second");
     QTest::addColumn<int>("secondPreset");
-    QTest::newRow("recall of preset 1, then recall of preset 2") << Job::Recall << 1 << Job::Recall << 2;
-    QTest::newRow("recall of preset 1, then store on preset 5") << Job::Recall << 1 << Job::Store << 5;
-    QTest::newRow("store on preset 2, then store on preset 5") << Job::Store << 2 << Job::Store << 5;
-    QTest::newRow("store on preset 2, then recall of preset 1") << Job::Store << 2 << Job::Recall << 1;
-    QTest::newRow("delete of preset 3, then delete of preset 5") << Job::Delete << 3 << Job::Delete << 5;
+    QTest::addColumn<QString>("busy");
+    const QString preset = busyText;
+    QTest::newRow("recall of preset 1, then recall of preset 2") << Job::Recall << 1 << Job::Recall << 2 << preset;
+    QTest::newRow("recall of preset 1, then store on preset 5") << Job::Recall << 1 << Job::Store << 5 << preset;
+    QTest::newRow("store on preset 2, then store on preset 5") << Job::Store << 2 << Job::Store << 5 << preset;
+    QTest::newRow("store on preset 2, then recall of preset 1") << Job::Store << 2 << Job::Recall << 1 << preset;
+    QTest::newRow("delete of preset 3, then delete of preset 5") << Job::Delete << 3 << Job::Delete << 5 << preset;
     QTest::newRow("delete of the current preset 4, then recall of preset 1")
-        << Job::Delete << 4 << Job::Recall << 1;
+        << Job::Delete << 4 << Job::Recall << 1 << preset;
+    QTest::newRow("recall of preset 1, then a scene file") << Job::Recall << 1 << Job::SceneFile << 0 << preset;
+    QTest::newRow("store on preset 2, then a scene file") << Job::Store << 2 << Job::SceneFile << 0 << preset;
+    QTest::newRow("store on preset 2, then a whole-device file")
+        << Job::Store << 2 << Job::DeviceFile << 0 << preset;
+    QTest::newRow("delete of preset 3, then a whole-device file")
+        << Job::Delete << 3 << Job::DeviceFile << 0 << preset;
+    QTest::newRow("store on preset 2, then a factory reset") << Job::Store << 2 << Job::FactoryReset << 0 << preset;
+    QTest::newRow("recall of preset 1, then a whole-device save")
+        << Job::Recall << 1 << Job::DeviceSave << 0 << preset;
+    QTest::newRow("a scene file, then a recall of preset 1")
+        << Job::SceneFile << 0 << Job::Recall << 1 << QStringLiteral("场景文件正在发送中，请稍候！");
+    QTest::newRow("a whole-device file, then a store on preset 2")
+        << Job::DeviceFile << 0 << Job::Store << 2 << QStringLiteral("整机场景正在发送中，请稍候！");
+    QTest::newRow("a factory reset, then a delete of preset 3")
+        << Job::FactoryReset << 0 << Job::Delete << 3 << QStringLiteral("恢复出厂设置正在处理中，请稍候！");
+    QTest::newRow("a whole-device save, then a scene file")
+        << Job::DeviceSave << 0 << Job::SceneFile << 0 << QStringLiteral("整机场景正在读取中，请稍候！");
 }
 
-// While the worker is between two transactions the user asks for one preset job and then for a
-// second. The second is refused as busy; the first reaches the processor once and as asked, of
-// its own preset, and the model agrees with the processor. Once the first has ended, the second
-// is taken; a later unplug has nothing to tell of either.
-void TestCutOffRequests::aFurtherPresetRequestWaitsForTheOneUnderWay()
+// While the worker is in a slow transaction the user asks for one job that rewrites the scene and
+// then for a second. The second is refused with what is under way; the first reaches the processor
+// once and whole, as asked, and the model agrees with the processor: its scene's name and number,
+// the six preset names, a scene file saved then. Once the first has ended, the second is taken; a
+// later unplug has nothing to tell of either.
+void TestCutOffRequests::aFurtherJobWaitsForTheOneUnderWay()
 {
     QFETCH(Job, first);
     QFETCH(int, firstPreset);
     QFETCH(Job, second);
     QFETCH(int, secondPreset);
+    QFETCH(QString, busy);
+    // Files whose scene differs from the processor's, written from the editor's defaults.
+    QVERIFY(JsonPresetFile().SaveFile(files.filePath(QStringLiteral("Scene.jssh")), true));
+    QVERIFY(JsonPresetFile().SaveFile(files.filePath(QStringLiteral("Device.jsah")), false));
     connectAndReadOut();
     QVERIFY(runLinkUntilIdle(*clock, *processor));
-    const PresetImage untouched = processor->preset(secondPreset);
     const int logFrom = processor->requestLog().size();
 
     clock->hold();
@@ -805,65 +957,140 @@ void TestCutOffRequests::aFurtherPresetRequestWaitsForTheOneUnderWay()
         ask(first, firstPreset);
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(recorder.texts(), first == Job::Delete ? QStringList{ deleteQuestion(firstPreset) } : QStringList());
+        QCOMPARE(recorder.texts(), questionsOf(first, firstPreset));
     }
-    askWhileBusy(second, secondPreset);
+    QVERIFY(requestRaised(first, firstPreset == 0 ? defaultPreset(first) : firstPreset));
+    askWhileBusy(second, secondPreset, busy);
     if (QTest::currentTestFailed())
         return;
     clock->release();
     // On the processor first: a loading overlay still to come would run its loop with the worker
     // held by the idle point.
-    QTRY_VERIFY(processorHasDone(*processor, first, firstPreset));
+    QTRY_VERIFY(processorHasDone(*processor, first, firstPreset == 0 ? defaultPreset(first) : firstPreset));
     QTRY_VERIFY(loadingOverlay()->isHidden());
     QVERIFY(runLinkUntilIdle(*clock, *processor));
+    QTRY_VERIFY(noJobUnderWay());
 
     const RequestLog log = processor->requestLog();
-    const PresetImage scene = processor->scene();
-    const PresetImage target = processor->preset(firstPreset);
-    switch (first) {
-    case Job::Recall:
-        QCOMPARE(presetReads(log, firstPreset), outputChannelCount);
-        QVERIFY2(outputsOf(scene) == outputsOf(target), "the processor's scene is the recalled preset");
-        QCOMPARE(stringFromFixedBytes(scene.name, sceneNameSize), QStringLiteral("Bank %1").arg(firstPreset));
-        QCOMPARE(int(processor->system().currentPreset), firstPreset);
-        break;
-    case Job::Store:
-        QCOMPARE(stringFromFixedBytes(target.name, sceneNameSize), QStringLiteral("Stored"));
-        QVERIFY2(outputsOf(target) == outputsOf(scene), "the stored channels");
-        break;
-    default:
-        QCOMPARE(stringFromFixedBytes(target.name, sceneNameSize), QString());
-        break;
-    }
     // Sent once: a second write of the same name would be a request nobody asked for.
-    if (first != Job::Recall)
+    if (first == Job::Store || first == Job::Delete)
         QCOMPARE(nameWrites(log, firstPreset, logFrom), 1);
     // Nothing of the refused one reached the processor.
-    const PresetImage secondNow = processor->preset(secondPreset);
-    QVERIFY2(std::memcmp(&secondNow, &untouched, sizeof untouched) == 0, "the second one's preset");
-    QCOMPARE(presetReads(log, secondPreset), 0);
+    QVERIFY(!processorHasDone(*processor, second, secondPreset == 0 ? defaultPreset(second) : secondPreset));
+    const PresetImage scene = processor->scene();
+    const QString sceneName = stringFromFixedBytes(scene.name, sceneNameSize);
     const PresetsAndScene model = presetsAndScene();
-    QCOMPARE(model.name, stringFromFixedBytes(scene.name, sceneNameSize));
+    QCOMPARE(model.name, sceneName);
     QCOMPARE(model.currentPreset, int(processor->system().currentPreset));
+    QCOMPARE(int(processor->system().masterOn), 1);
     for (int g = 1; g <= userPresetCount; ++g) {
         QMutexLocker locker(&commLock);
         QCOMPARE(stringFromFixedBytes(userPresets[g - 1].name, sceneNameSize),
                  stringFromFixedBytes(processor->preset(g).name, sceneNameSize));
     }
+    QCOMPARE(sceneNameOfASavedFile(QStringLiteral("After the first.jssh")), sceneName);
 
     {
         BoxRecorder recorder;
         ask(second, secondPreset);
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(recorder.texts(), second == Job::Delete ? QStringList{ deleteQuestion(secondPreset) } : QStringList());
+        QCOMPARE(recorder.texts(), questionsOf(second, secondPreset));
     }
-    QTRY_VERIFY(processorHasDone(*processor, second, secondPreset));
+    QTRY_VERIFY(processorHasDone(*processor, second, secondPreset == 0 ? defaultPreset(second) : secondPreset));
     QTRY_VERIFY(loadingOverlay()->isHidden());
     QVERIFY(runLinkUntilIdle(*clock, *processor));
+    QTRY_VERIFY(noJobUnderWay());
     BoxRecorder recorder;
     backend->unplug(processorPath);
     QTRY_COMPARE(recorder.texts(), QStringList{ disconnectedText });
+}
+
+void TestCutOffRequests::aJobRefusedWhileAnotherIsCutChangesNothing_data()
+{
+    QTest::addColumn<Job>("first");
+    QTest::addColumn<Job>("second");
+    QTest::addColumn<QString>("busy");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("recall of preset 1, then a scene file") << Job::Recall << Job::SceneFile << busyText
+                                                           << disconnectedText;
+    QTest::newRow("recall of preset 1, then a whole-device file") << Job::Recall << Job::DeviceFile << busyText
+                                                                  << disconnectedText;
+    QTest::newRow("store on preset 2, then a whole-device file")
+        << Job::Store << Job::DeviceFile << busyText << QStringLiteral("第2组预置场景存储未完成，处理器中的该预置未改变！");
+    QTest::newRow("delete of preset 3, then a whole-device file")
+        << Job::Delete << Job::DeviceFile << busyText << QStringLiteral("第3组预置场景删除未完成，处理器中的该预置未改变！");
+    QTest::newRow("delete of preset 3, then a scene file")
+        << Job::Delete << Job::SceneFile << busyText << QStringLiteral("第3组预置场景删除未完成，处理器中的该预置未改变！");
+    QTest::newRow("a scene file, then a recall of preset 1")
+        << Job::SceneFile << Job::Recall << QStringLiteral("场景文件正在发送中，请稍候！")
+        << QStringLiteral("场景文件未发送，处理器中的场景未改变！");
+}
+
+// The processor has stopped answering; the user asks for a job, then for a second, which is
+// refused, and the wait runs out. The cut puts back only what the first changed: a preset job's
+// scene is the processor's again, under its own name and number, with its preset names; an opened
+// file stays in the model under the file's name. Nothing of either reaches the processor, and
+// the next connection takes a preset request.
+void TestCutOffRequests::aJobRefusedWhileAnotherIsCutChangesNothing()
+{
+    QFETCH(Job, first);
+    QFETCH(Job, second);
+    QFETCH(QString, busy);
+    QFETCH(QString, told);
+    QVERIFY(JsonPresetFile().SaveFile(files.filePath(QStringLiteral("Scene.jssh")), true));
+    QVERIFY(JsonPresetFile().SaveFile(files.filePath(QStringLiteral("Device.jsah")), false));
+    connectAndReadOut();
+    QVERIFY(runLinkUntilIdle(*clock, *processor));
+    const QByteArray tuning = processorState(*processor);
+    const PresetsAndScene before = presetsAndScene();
+    const QByteArray channels = workingOutputs();
+
+    clock->holdWaits();
+    processor->injectFault(Fault::Silent, 1000000);
+    QTRY_VERIFY(clock->waitingThreads() > 0);
+    {
+        BoxRecorder recorder;
+        ask(first);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(recorder.texts(), questionsOf(first, defaultPreset(first)));
+    }
+    const PresetsAndScene asked = presetsAndScene();
+    const QByteArray askedChannels = workingOutputs();
+    askWhileBusy(second, 0, busy);
+    if (QTest::currentTestFailed())
+        return;
+    {
+        BoxRecorder recorder;
+        clock->release();
+        QTRY_VERIFY(!deviceConnected);
+        QTRY_COMPARE(recorder.texts(), QStringList{ told });
+    }
+    QVERIFY(everyRequestLowered());
+    QVERIFY(processorState(*processor) == tuning);
+    const PresetsAndScene after = presetsAndScene();
+    if (first == Job::SceneFile) {
+        QCOMPARE(after.name, QStringLiteral("Scene"));
+        QVERIFY2(workingOutputs() == askedChannels, "the file's channels");
+        QVERIFY2(after.presets == asked.presets, "the local preset records");
+    } else {
+        QCOMPARE(after.name, before.name);
+        QCOMPARE(after.currentPreset, before.currentPreset);
+        QVERIFY2(after.presets == before.presets, "the local preset records");
+        QVERIFY2(workingOutputs() == channels, "the working channels");
+    }
+    QCOMPARE(sceneNameOfASavedFile(QStringLiteral("After the cut.jssh")), after.name);
+
+    processor->clearFaults();
+    connectAndReadOut();
+    QVERIFY(runLinkUntilIdle(*clock, *processor));
+    QVERIFY(processorState(*processor) == tuning);
+    BoxRecorder recorder;
+    ask(Job::Recall, 6);
+    QTRY_VERIFY(processorHasDone(*processor, Job::Recall, 6));
+    QTRY_VERIFY(loadingOverlay()->isHidden());
+    QVERIFY(recorder.texts().isEmpty());
 }
 
 // The current preset 4 is deleted while the processor has stopped answering, and preset 1 is
@@ -878,7 +1105,7 @@ void TestCutOffRequests::deleteOfTheCurrentPresetCutWithARecallRefused()
     deleteWhileTheProcessorHangs(4);
     if (QTest::currentTestFailed())
         return;
-    askWhileBusy(Job::Recall, 1);
+    askWhileBusy(Job::Recall, 1, busyText);
     if (QTest::currentTestFailed())
         return;
     BoxRecorder recorder;
@@ -896,73 +1123,56 @@ void TestCutOffRequests::deleteOfTheCurrentPresetCutWithARecallRefused()
     QCOMPARE(sceneNameOfASavedFile(QStringLiteral("Not deleted.jssh")), QStringLiteral("Rock"));
 }
 
-// Preset 3 is deleted while the processor has stopped answering, and the user then opens a scene
-// file, which gives the scene the file's name and channels. The cut tells the delete as not done
-// and gives preset 3 its name back; the delete changed no scene name, so the file's channels keep
-// the name they came with, also in a scene file saved now.
-void TestCutOffRequests::deleteCutAfterAFileKeepsTheFilesName()
-{
-    // A scene file of the editor's defaults; opened, it names the scene after itself.
-    QVERIFY(JsonPresetFile().SaveFile(files.filePath(QStringLiteral("Scene.jssh")), true));
-    connectAndReadOut();
-    QVERIFY(runLinkUntilIdle(*clock, *processor));
-    const PresetsAndScene before = presetsAndScene();
-    deleteWhileTheProcessorHangs(3);
-    if (QTest::currentTestFailed())
-        return;
-    ask(Job::SceneFile);
-    if (QTest::currentTestFailed())
-        return;
-    const PresetsAndScene opened = presetsAndScene();
-    QCOMPARE(opened.name, QStringLiteral("Scene"));
-    const QByteArray channels = workingOutputs();
-    BoxRecorder recorder;
-    clock->release();
-    QTRY_VERIFY(!deviceConnected);
-    QTRY_COMPARE(recorder.texts(), QStringList{ QStringLiteral("第3组预置场景删除未完成，处理器中的该预置未改变！") });
-    QVERIFY(everyRequestLowered());
-    const PresetsAndScene after = presetsAndScene();
-    QCOMPARE(after.name, opened.name);
-    QCOMPARE(after.currentPreset, opened.currentPreset);
-    QVERIFY2(after.presets == before.presets, "the local preset records");
-    QVERIFY2(workingOutputs() == channels, "the file's channels");
-    QCOMPARE(sceneNameOfASavedFile(QStringLiteral("After the file.jssh")), opened.name);
-}
-
 void TestCutOffRequests::requestCutAtItsFirstWrite_data()
 {
     QTest::addColumn<Job>("job");
     QTest::addColumn<int>("preset");
-    QTest::addColumn<bool>("written");
+    QTest::addColumn<FirstFrame>("first");
     QTest::addColumn<QString>("told");
-    QTest::newRow("store on preset 2, its first write failed")
-        << Job::Store << 2 << false << QStringLiteral("第2组预置场景存储未完成，处理器中的该预置未改变！");
+    const QString storeUnchanged = QStringLiteral("第2组预置场景存储未完成，处理器中的该预置未改变！");
+    const QString deleteUnchanged = QStringLiteral("第4组预置场景删除未完成，处理器中的该预置未改变！");
+    QTest::newRow("store on preset 2, its first write failed") << Job::Store << 2 << FirstFrame::WriteFails
+                                                               << storeUnchanged;
     QTest::newRow("delete of the current preset 4, its write failed")
-        << Job::Delete << 4 << false << QStringLiteral("第4组预置场景删除未完成，处理器中的该预置未改变！");
+        << Job::Delete << 4 << FirstFrame::WriteFails << deleteUnchanged;
+    // A refusal says that the processor took nothing.
+    QTest::newRow("store on preset 2, its first frame refused") << Job::Store << 2 << FirstFrame::Refused
+                                                                << storeUnchanged;
+    QTest::newRow("delete of the current preset 4, its frame refused")
+        << Job::Delete << 4 << FirstFrame::Refused << deleteUnchanged;
     QTest::newRow("store on preset 2, its first frame taken")
-        << Job::Store << 2 << true << QStringLiteral("第2组预置场景存储未完成，处理器中的该预置不完整！");
+        << Job::Store << 2 << FirstFrame::Taken << QStringLiteral("第2组预置场景存储未完成，处理器中的该预置不完整！");
     QTest::newRow("delete of the current preset 4, its frame taken")
-        << Job::Delete << 4 << true << disconnectedText;
+        << Job::Delete << 4 << FirstFrame::Taken << QStringLiteral("第4组预置场景删除未完成，处理器可能只完成了其中一部分！");
 }
 
-// The processor is pulled as the first frame of a store or delete goes out: as its write fails,
-// nothing has reached the processor, the user is told so, and the model is as before; once the
-// processor has taken it, the request was sent, and the user hears of what it left.
+// The first frame of a store or delete goes out and the processor is lost: as its write fails,
+// or as the processor refuses it and answers nothing more, nothing has reached the processor, the
+// user is told so, and the model is as before; once the processor has taken it, the request was
+// sent, and the user hears of what it left.
 void TestCutOffRequests::requestCutAtItsFirstWrite()
 {
     QFETCH(Job, job);
     QFETCH(int, preset);
-    QFETCH(bool, written);
+    QFETCH(FirstFrame, first);
     QFETCH(QString, told);
+    const bool written = first == FirstFrame::Taken;
     connectAndReadOut();
     QVERIFY(runLinkUntilIdle(*clock, *processor));
     const QByteArray tuning = processorState(*processor);
     const PresetsAndScene before = presetsAndScene();
     const auto firstFrame = [preset](const LoggedRequest &request) { return isNameWrite(request, preset); };
-    if (written)
+    switch (first) {
+    case FirstFrame::Taken:
         backend->unplugOnRequest(processorPath, firstFrame);
-    else
+        break;
+    case FirstFrame::WriteFails:
         backend->unplugOnWriteOf(processorPath, firstFrame);
+        break;
+    case FirstFrame::Refused:
+        processor->injectFaultFrom(firstFrame, Fault::Refuse);
+        break;
+    }
     {
         BoxRecorder recorder;
         ask(job, preset);

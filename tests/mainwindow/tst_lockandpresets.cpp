@@ -416,9 +416,9 @@ void TestLockAndPresets::presetsThroughTheTopBar()
         QTRY_COMPARE(stringFromFixedBytes(processor->preset(2).name, sceneNameSize),
                      QStringLiteral("现场Live"));
         QTRY_COMPARE(sceneLabel()->text(), QStringLiteral("当前音效：现场Live"));
-        // Two names and sixteen channels.
-        QCOMPARE(watch.maximum, 18);
-        QCOMPARE(watch.lastValue, 18);
+        // Two names, sixteen channels and the number.
+        QCOMPARE(watch.maximum, 19);
+        QCOMPARE(watch.lastValue, 19);
     }
     QTRY_COMPARE(processor->system().currentPreset, quint8(2));
     QVERIFY(std::memcmp(processor->preset(2).outputs, processor->scene().outputs,
@@ -437,9 +437,9 @@ void TestLockAndPresets::presetsThroughTheTopBar()
                           Qt::LeftButton);
         QTRY_VERIFY(watch.hidden);
         QTRY_VERIFY(lockCover()->isVisible());
-        // Mute, sixteen reads, the name, unmute.
-        QCOMPARE(watch.maximum, 19);
-        QCOMPARE(watch.lastValue, 19);
+        // Mute, sixteen reads, the name, the number, unmute.
+        QCOMPARE(watch.maximum, 20);
+        QCOMPARE(watch.lastValue, 20);
     }
     QTRY_COMPARE(sceneLabel()->text(), QStringLiteral("当前音效：Preset 5"));
     {
@@ -550,9 +550,9 @@ void TestLockAndPresets::storeCutOffIsToldAsUnfinished()
     QCOMPARE(recorder.boxes[0].text, QStringLiteral("USB连接已断开！"));
 }
 
-// A store is over once its last channel has been answered, also when a later transfer sends that
-// very frame again: a whole-device file of the same state, cut while its preset 1 goes out, is
-// told as the plain disconnect, not as the store.
+// A store is over once its last frame has been answered, also when a later transfer sends the
+// same frame again: a whole-device file of the same state, cut while its preset 1 goes out, is
+// told as the file, not as the store.
 void TestLockAndPresets::fileCutOffAfterAFinishedStoreIsNoStore()
 {
     connectAndReadOut();
@@ -581,7 +581,7 @@ void TestLockAndPresets::fileCutOffAfterAFinishedStoreIsNoStore()
                               "OnOpenAllPreset");
     QCOMPARE(answerer.seen.size(), 1);
     QTRY_COMPARE(recorder.boxes.size(), 1);
-    QCOMPARE(recorder.boxes[0].text, QStringLiteral("USB连接已断开！"));
+    QCOMPARE(recorder.boxes[0].text, QStringLiteral("整机场景未发送完成，处理器中的场景和预置不完整！"));
     QVERIFY(!deviceConnected);
     // The cut came where it was meant to: the file's preset 2, its repeated frame among them, had
     // not gone out.
@@ -594,7 +594,8 @@ void TestLockAndPresets::fileCutOffAfterAFinishedStoreIsNoStore()
 }
 
 // The processor is pulled after it has answered channels 1 to 6 of a recall: the model holds the
-// scene from before the recall again, whole, and the strips show it.
+// scene from before the recall again, whole, the strips show it, and the user is told that the
+// processor holds part of the recall.
 void TestLockAndPresets::recallCutOffLeavesTheModelAsItWas()
 {
     PresetImage scene = processor->scene();
@@ -625,7 +626,7 @@ void TestLockAndPresets::recallCutOffLeavesTheModelAsItWas()
     QVERIFY(presets);
     QTest::mouseClick(presets->findChild<myPushButton *>(QStringLiteral("QB_UserID1")), Qt::LeftButton);
     QTRY_COMPARE(recorder.boxes.size(), 1);
-    QCOMPARE(recorder.boxes[0].text, QStringLiteral("USB连接已断开！"));
+    QCOMPARE(recorder.boxes[0].text, QStringLiteral("第1组预置场景调用未完成，处理器中的场景不完整，与显示的不同！"));
     QVERIFY(!deviceConnected);
     QVERIFY(overlay()->isHidden());
     // The cut came where it was meant to: the processor took the first six channels.

@@ -5,6 +5,7 @@
 // whether every request of the window has been lowered.
 
 #include "link/deviceframe.h"
+#include "link/scenejobs.h"
 #include "model/conversions.h"
 #include "model/devicemodel.h"
 #include "simulator/simulatedprocessor.h"
@@ -49,5 +50,5 @@ inline bool everyRequestLowered()
     return !presetRequest && !sendSceneRequest && !sendWholeDeviceRequest && !storeDevicePresetRequest
            && !recallDevicePresetRequest && selectedDevicePreset == 0 && !readUserPresetsRequest
            && !factoryResetRequest && deletePresetRequest == 0 && !sendNameRequest && !presetEdited
-           && !presetRequestUnderWay;
+           && !sceneJobs().kindUnderWay();
 }

@@ -1,3 +1,4 @@
+#include "link/scenejobs.h"
 #include "link/transportstate.h"
 #include "model/devicemodel.h"
 #include "widgets/numspin.h"
@@ -667,6 +668,12 @@ void TestNumSpin::restoreSilencesAndResetsWhenConnected()
 {
     QFETCH(bool, connected);
     deviceConnected = connected;
+    // The connection's read-out has ended, and no other job is under way.
+    connectionReadOutEnded = connected;
+    {
+        QMutexLocker lock(&commLock);
+        sceneJobs().clear();
+    }
 
     NumSpin spin;
     setUp(spin, delayMs);

@@ -268,28 +268,50 @@ void DeviceConnection::endSession(bool showDisconnected)
     const SessionEnd ended = closeSession();
     if (ended.firmware) {
         showFirmwareFailure();
-    } else if (const QStringList undone = undoneRequestTexts(ended); !undone.isEmpty()) {
-        // Whatever ended the connection, the user is to know which of his requests the processor
-        // did not take.
-        showMsgBox(undone.join(QLatin1Char('\n')), MsgBoxKind::Error, MsgBoxButtons::OkOnly, 0);
+    } else if (const QString cut = ended.cutJob ? cutJobText(*ended.cutJob) : QString(); !cut.isEmpty()) {
+        // Whatever ended the connection, the user is to know what the processor holds of the job
+        // it cut off.
+        showMsgBox(cut, MsgBoxKind::Error, MsgBoxButtons::OkOnly, 0);
     } else if (showDisconnected) {
         showMsgBox(connectionText("USB连接已断开！"), MsgBoxKind::UsbDisconnected,
                    MsgBoxButtons::OkOnly, disconnectedBoxMs);
     }
 }
 
-QStringList DeviceConnection::undoneRequestTexts(const SessionEnd &ended)
+QString DeviceConnection::cutJobText(const SceneJobs::Cut &cut)
 {
-    QStringList texts;
-    // The processor now holds part of that preset.
-    if (ended.unfinishedPresetStore != 0)
-        texts << connectionText("第%1组预置场景存储未完成，处理器中的该预置不完整！").arg(ended.unfinishedPresetStore);
-    // These never reached the processor; the model is back as it was before them.
-    for (int preset : ended.unsentPresetStores)
-        texts << connectionText("第%1组预置场景存储未完成，处理器中的该预置未改变！").arg(preset);
-    for (int preset : ended.unsentPresetDeletes)
-        texts << connectionText("第%1组预置场景删除未完成，处理器中的该预置未改变！").arg(preset);
-    return texts;
+    using Kind = SceneJobs::Kind;
+    switch (cut.kind) {
+    case Kind::PresetRecall:
+        // Not taken, the recall was put back and the processor still holds what is shown.
+        if (!cut.taken)
+            return QString();
+        return connectionText("第%1组预置场景调用未完成，处理器中的场景不完整，与显示的不同！").arg(cut.preset);
+    case Kind::PresetStore:
+        return (cut.taken ? connectionText("第%1组预置场景存储未完成，处理器中的该预置不完整！")
+                          : connectionText("第%1组预置场景存储未完成，处理器中的该预置未改变！"))
+            .arg(cut.preset);
+    case Kind::PresetDelete:
+        return (cut.taken ? connectionText("第%1组预置场景删除未完成，处理器可能只完成了其中一部分！")
+                          : connectionText("第%1组预置场景删除未完成，处理器中的该预置未改变！"))
+            .arg(cut.preset);
+    // The model keeps what the user opened or cleared; the processor holds none or part of it.
+    case Kind::SceneFile:
+        return cut.taken ? connectionText("场景文件未发送完成，处理器中的场景不完整！")
+                         : connectionText("场景文件未发送，处理器中的场景未改变！");
+    case Kind::DeviceFile:
+        return cut.taken ? connectionText("整机场景未发送完成，处理器中的场景和预置不完整！")
+                         : connectionText("整机场景未发送，处理器未改变！");
+    case Kind::ClearData:
+        return cut.taken ? connectionText("清除数据未发送完成，处理器中的场景不完整！")
+                         : connectionText("清除数据未发送，处理器中的场景未改变！");
+    case Kind::FactoryReset:
+    case Kind::PresetsRead:
+        // The model is what the processor holds: the reset's put back or its defaults, the
+        // presets as read. The file menu tells of a save that got no presets.
+        break;
+    }
+    return QString();
 }
 
 DeviceConnection::SessionEnd DeviceConnection::closeSession()
@@ -304,11 +326,8 @@ DeviceConnection::SessionEnd DeviceConnection::closeSession()
         currentUpgradeCommand = 0;
     }
     const bool readOutCut = worker && worker->ReadOutUndone();
-    if (worker) {
-        ended.unfinishedPresetStore = worker->UnfinishedPresetStore();
-        ended.unsentPresetStores = worker->UnsentPresetStores();
-        ended.unsentPresetDeletes = worker->UnsentPresetDeletes();
-    }
+    if (worker)
+        ended.cutJob = worker->CutSceneJob();
     usbTool.CloseUsbDevice();
     loadingOverlay->hide();
     if (readOutCut)

@@ -9,6 +9,7 @@
 // announces.
 
 #include "link/hid_usbtool.h"
+#include "link/scenejobs.h"
 
 #include <QObject>
 #include <QPointer>
@@ -16,6 +17,7 @@
 #include <QVector>
 
 #include <functional>
+#include <optional>
 
 class DataCommunication;
 class LoadDisplayDlg;
@@ -112,12 +114,11 @@ private:
     // What an ended connection leaves to be told.
     struct SessionEnd {
         bool firmware = false;          // it was a firmware connection
-        int unfinishedPresetStore = 0;  // the device preset whose store it cut off, or 0
-        QVector<int> unsentPresetStores;    // stores and deletes asked and never sent
-        QVector<int> unsentPresetDeletes;
+        std::optional<SceneJobs::Cut> cutJob;
     };
-    // What the user is told of the requests that an ended connection left undone.
-    static QStringList undoneRequestTexts(const SessionEnd &ended);
+    // What the user is told of the scene job that an ended connection cut off: what the processor
+    // holds of it. Empty where the processor holds what the windows show.
+    static QString cutJobText(const SceneJobs::Cut &cut);
 
     void endSession(bool showDisconnected);
     // Stops the worker and closes the device.

@@ -1,12 +1,14 @@
 #include "mainwindow/menus/optionsmenubtn.h"
 
 #include "dialogs/aboutdlg.h"
+#include "link/scenejobs.h"
 #include "link/transportstate.h"
 #include "mainwindow/menus/servicedialogs.h"
 #include "mainwindow/menus/setlanguage.h"
 #include "model/devicemodel.h"
 #include "widgets/mainwindowseam.h"
 #include "widgets/qmsgbox.h"
+#include "widgets/scenejobrefusal.h"
 
 #include <QAction>
 #include <QDialog>
@@ -98,8 +100,14 @@ void OptionsMenuBtn::ResetFactoryFunc()
         showMsgBox(tr("未找到设备！"), MsgBoxKind::Warning, MsgBoxButtons::OkOnly, notFoundMs);
         return;
     }
+    if (SceneJobRefusal::refused())
+        return;
     QMutexLocker locker(&commLock);
-    factoryResetRequest = 1;
+    SceneJobs &jobs = sceneJobs();
+    if (!jobs.mayBegin())
+        return;
+    jobs.begin(SceneJobs::Kind::FactoryReset);
+    jobs.raise();
 }
 
 void OptionsMenuBtn::ShowAboutDlg()

@@ -1,11 +1,13 @@
 #include "mainwindow/menus/presetfilebtn.h"
 
+#include "link/scenejobs.h"
 #include "link/transportstate.h"
 #include "model/conversions.h"
 #include "model/devicemodel.h"
 #include "widgets/numspin.h"
 #include "widgets/mainwindowseam.h"
 #include "widgets/qmsgbox.h"
+#include "widgets/scenejobrefusal.h"
 
 #include <QAction>
 #include <QDir>
@@ -24,10 +26,23 @@ constexpr int messageMs = 2200;
 constexpr int sceneNameField = 14;
 constexpr int sceneNameBytes = 13;
 
-void setFlag(quint8 &flag, quint8 value)
+// Starts the job of a file opened while connected, holding the change detection back while the
+// file goes into the model; false when another job came first.
+bool holdForFile(SceneJobs::Kind kind)
 {
     QMutexLocker locker(&commLock);
-    flag = value;
+    SceneJobs &jobs = sceneJobs();
+    if (!jobs.mayBegin())
+        return false;
+    jobs.begin(kind);
+    jobs.hold();
+    return true;
+}
+
+void dropFileJob()
+{
+    QMutexLocker locker(&commLock);
+    sceneJobs().drop();
 }
 
 void tell(const QString &text, int kind)
@@ -182,47 +197,50 @@ void PresetFileBtn::rememberFolderOf(const QString &path)
 
 void PresetFileBtn::OnOpenSiglePreset()
 {
-    const QString path = askOpenFileName(tr("打开电脑上的场景文件"), sceneFileFilter);
-    if (path.isEmpty())
-        return;
-    // Holds the change detection back while the file goes into the model.
-    const bool connected = deviceConnected;
-    if (connected)
-        setFlag(presetRequest, 1);
-    if (!presetFile.LoadFile(path, true)) {
-        if (connected)
-            setFlag(presetRequest, 0);
-        tell(tr("场景文件错误！"), MsgBoxKind::Error);
-        return;
-    }
-    if (connected)
-        setFlag(sendSceneRequest, 1);
-    adoptFileName(path, false);
-    NumSpin::beginModelLoad();
-    mainWindowInstance->refreshFromModel(false);
+    openFile(false);
 }
 
 // Offline the file only goes into the model: requests left raised would push its system block
 // and presets to whichever processor is connected next.
 void PresetFileBtn::OnOpenAllPreset()
 {
-    const QString path = askOpenFileName(tr("打开电脑上整机场景"), deviceFileFilter);
+    openFile(true);
+}
+
+// Connected, opening a file is a job that rewrites the scene: it waits for none, and the one under
+// way is refused before a file is even asked for.
+void PresetFileBtn::openFile(bool wholeDevice)
+{
+    if (SceneJobRefusal::refused())
+        return;
+    const QString path = wholeDevice ? askOpenFileName(tr("打开电脑上整机场景"), deviceFileFilter)
+                                     : askOpenFileName(tr("打开电脑上的场景文件"), sceneFileFilter);
     if (path.isEmpty())
         return;
+    const SceneJobs::Kind kind = wholeDevice ? SceneJobs::Kind::DeviceFile : SceneJobs::Kind::SceneFile;
     const bool connected = deviceConnected;
-    if (connected) {
-        setFlag(presetRequest, 1);
-        mainWindowInstance->startLocalChangeTimer();
-    }
-    if (!presetFile.LoadFile(path, false)) {
-        if (connected)
-            setFlag(presetRequest, 0);
-        tell(tr("加载整机场景错误！"), MsgBoxKind::Error);
+    // The connection's read-out or another job may have begun while the dialog was open.
+    if (connected && !holdForFile(kind)) {
+        SceneJobRefusal::refused();
         return;
     }
-    if (connected)
-        setFlag(sendWholeDeviceRequest, 1);
-    adoptFileName(path, true);
+    if (connected && wholeDevice)
+        mainWindowInstance->startLocalChangeTimer();
+    if (!presetFile.LoadFile(path, !wholeDevice)) {
+        if (connected)
+            dropFileJob();
+        tell(wholeDevice ? tr("加载整机场景错误！") : tr("场景文件错误！"), MsgBoxKind::Error);
+        return;
+    }
+    if (connected) {
+        {
+            // The file's name is the scene's, sent with the file.
+            QMutexLocker locker(&commLock);
+            nameSceneAfter(path, wholeDevice);
+            sceneJobs().raise();
+        }
+        emit sceneNamed();
+    }
     NumSpin::beginModelLoad();
     mainWindowInstance->refreshFromModel(false);
 }
@@ -244,6 +262,8 @@ void PresetFileBtn::OnSaveSiglePreset()
 
 void PresetFileBtn::OnSaveAllPreset()
 {
+    if (SceneJobRefusal::refused())
+        return;
     const QString path = askSaveFileName(tr("保存整机场景"), deviceFileFilter, deviceFileExtension);
     if (path.isEmpty())
         return;
@@ -253,8 +273,17 @@ void PresetFileBtn::OnSaveAllPreset()
         tell(tr("保存整机场景错误！"), MsgBoxKind::Error);
         return;
     }
-    pendingDevicePath = path;
-    setFlag(readUserPresetsRequest, 1);
+    {
+        QMutexLocker locker(&commLock);
+        SceneJobs &jobs = sceneJobs();
+        if (jobs.mayBegin()) {
+            jobs.begin(SceneJobs::Kind::PresetsRead);
+            jobs.raise();
+            pendingDevicePath = path;
+            return;
+        }
+    }
+    SceneJobRefusal::refused();
 }
 
 void PresetFileBtn::SaveAllPresetFile()
@@ -285,15 +314,20 @@ void PresetFileBtn::adoptFileName(const QString &path, bool wholeDevice)
 {
     if (!deviceConnected)
         return;
+    {
+        QMutexLocker locker(&commLock);
+        nameSceneAfter(path, wholeDevice);
+        sendNameRequest = 1;
+    }
+    emit sceneNamed();
+}
+
+void PresetFileBtn::nameSceneAfter(const QString &path, bool wholeDevice)
+{
     QString name = QFileInfo(path).fileName();
     // Only a real suffix goes; a name the user gave without one stays whole.
     const QLatin1String suffix(wholeDevice ? deviceFileExtension : sceneFileExtension);
     if (name.endsWith(suffix, Qt::CaseInsensitive))
         name.chop(suffix.size());
-    {
-        QMutexLocker locker(&commLock);
-        writeFixedName(workingImage.name, sceneNameField, truncateGbk(name, sceneNameBytes));
-        sendNameRequest = 1;
-    }
-    emit sceneNamed();
+    writeFixedName(workingImage.name, sceneNameField, truncateGbk(name, sceneNameBytes));
 }

@@ -52,7 +52,10 @@ private:
     void startInExistingFolder();
     // While connected, the file's name (without its suffix) becomes the working scene's name and
     // is sent to the processor.
+    void openFile(bool wholeDevice);
     void adoptFileName(const QString &path, bool wholeDevice);
+    // The scene takes the file's name, without its suffix. The caller holds commLock.
+    void nameSceneAfter(const QString &path, bool wholeDevice);
 
     QString pendingDevicePath;
     const QString presetPathKey;
