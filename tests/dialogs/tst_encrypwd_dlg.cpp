@@ -127,6 +127,7 @@ private slots:
     void cancelChangesNothing();
     void clearData_data();
     void clearData();
+    void clearingWaitsForAJobUnderWay();
     void lockStateChangingUnderTheDialog();
 
     void lockUnlockAndClearAtTheProcessor();
@@ -484,6 +485,39 @@ void TestEncryPwdDlg::clearData()
     QVERIFY(sameChannels(deviceMirror, connected ? expected : mirrorBefore));
     // The reference password is read back from channel 0 by the main window's refresh.
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(lockPassword), 6), password);
+}
+
+// Connected, with a preset recall under way, the clearing is refused with what is under way: the
+// data stay locked, the scene keeps its name, and the recall's requests are the only ones raised.
+void TestEncryPwdDlg::clearingWaitsForAJobUnderWay()
+{
+    lockInTheModel(password);
+    deviceConnected = true;
+    connectionReadOutEnded = true;
+    {
+        QMutexLocker locker(&commLock);
+        writeFixedName(workingImage.name, 14, QStringLiteral("Rock"));
+        sceneJobs().clear();
+        sceneJobs().begin(SceneJobs::Kind::PresetRecall, 1);
+        sceneJobs().raise();
+    }
+    const PresetImage before = workingNow();
+
+    EncryPwd_Dlg dialog;
+    showActive(dialog);
+    BoxRecorder recorder("QB_next");
+    QTest::mouseClick(button(dialog, "QB_skip"), Qt::LeftButton);
+    QCOMPARE(recorder.texts(), (QStringList{ QStringLiteral("是否清除所有通道的数据？"),
+                                             QStringLiteral("预置场景正在处理中，请稍候！") }));
+    QVERIFY(dialog.isVisible());
+    QVERIFY(lockedInTheModel());
+    const PresetImage after = workingNow();
+    QVERIFY(std::memcmp(&before, &after, sizeof before) == 0);
+    QMutexLocker locker(&commLock);
+    QVERIFY(!sendSceneRequest && !sendNameRequest);
+    QVERIFY(presetRequest && recallDevicePresetRequest);
+    QVERIFY(sceneJobs().isUnderWay(SceneJobs::Kind::PresetRecall));
+    sceneJobs().clear();
 }
 
 void TestEncryPwdDlg::lockStateChangingUnderTheDialog()

@@ -23,7 +23,7 @@ namespace {
 
 const QString path = QString::fromLatin1(SimulatedConnection::path);
 
-enum class Job { ReadOut, Recall, Store, DeleteCurrent, FactoryReset };
+enum class Job { ReadOut, Recall, Store, DeleteCurrent, FactoryReset, SceneFile };
 
 // What each job queues, and the places of its frames in it (from 1).
 struct JobFrames {
@@ -44,6 +44,8 @@ JobFrames framesOf(Job job)
         return { 1, 3 };        // the preset's name, the scene's name, its number
     case Job::FactoryReset:
         return { 1, 30 };       // the reset, then the read-out
+    case Job::SceneFile:
+        return { 1, 19 };       // the mute, the sixteen channels, the file's name, the unmute
     }
     return { 0, 0 };
 }
@@ -201,6 +203,21 @@ void queueJob(DataCommunication &worker, Job job)
         worker.SendSYSID(SystemFactoryReset);
         break;
     }
+    case Job::SceneFile: {
+        // The file menu's part: the file goes into the working scene and its mirror, and names
+        // the scene.
+        QMutexLocker lock(&commLock);
+        sceneJobs().begin(SceneJobs::Kind::SceneFile);
+        sceneJobs().hold();
+        for (int ch = 0; ch < outputChannelCount; ++ch)
+            workingImage.outputs[ch].gain = quint16(250 + ch);
+        setName(workingImage, "Scene");
+        std::copy(std::begin(workingImage.outputs), std::end(workingImage.outputs), std::begin(deviceMirror.outputs));
+        handOver(SceneJobs::Kind::SceneFile);
+        lock.unlock();
+        worker.DownPresetFile();
+        break;
+    }
     }
 }
 
@@ -310,6 +327,10 @@ void TestSceneJobs::cutAtTheEdgesOfAJob_data()
         { "factory reset, after the reset", Job::FactoryReset, 1, Outcome::Defaults, Told::Taken },
         { "factory reset, at its last frame", Job::FactoryReset, 2, Outcome::Defaults, Told::Taken },
         { "factory reset, after its last frame", Job::FactoryReset, 3, Outcome::Done, Told::NoJob },
+        // An opened file stays in the model; the processor holds part of it.
+        { "scene file, at its mute", Job::SceneFile, 0, Outcome::Asked, Told::Taken },
+        { "scene file, at its unmute", Job::SceneFile, 2, Outcome::Asked, Told::Taken },
+        { "scene file, after its unmute", Job::SceneFile, 3, Outcome::Done, Told::NoJob },
     };
     for (int before : { 0, 3 }) {
         for (const Row &row : rows) {
@@ -335,6 +356,8 @@ void TestSceneJobs::cutAtTheEdgesOfAJob_data()
             QTest::newRow(name.constData()) << job << 0 << 1 << how << Outcome::Before << Told::NotTaken;
         }
     }
+    QTest::newRow("scene file, its first write failed") << Job::SceneFile << 0 << 1 << Cut::WriteFails
+                                                        << Outcome::Asked << Told::NotTaken;
 }
 
 // The job is queued behind `framesBefore` status polls and followed by one, and its frame `cutAt`

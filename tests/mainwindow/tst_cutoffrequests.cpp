@@ -362,6 +362,8 @@ private slots:
     void deleteOfTheCurrentPresetQueuedBehindAnother();
     void aFurtherJobWaitsForTheOneUnderWay_data();
     void aFurtherJobWaitsForTheOneUnderWay();
+    void aJobOfAnotherKindWaitsForTheOneUnderWay_data();
+    void aJobOfAnotherKindWaitsForTheOneUnderWay();
     void aJobRefusedWhileAnotherIsCutChangesNothing_data();
     void aJobRefusedWhileAnotherIsCutChangesNothing();
     void deleteOfTheCurrentPresetCutWithARecallRefused();
@@ -753,19 +755,23 @@ void TestCutOffRequests::jobCutInItsLastFrames_data()
     QTest::newRow("store on preset 2, at its number")
         << Job::Store << -1 << int(SystemCurrentPreset)
         << QStringLiteral("第2组预置场景存储未完成，处理器中的该预置不完整！");
+    QTest::newRow("a scene file, at its name") << Job::SceneFile << -1 << int(SystemSceneName)
+                                               << QStringLiteral("场景文件未发送完成，处理器中的场景不完整！");
 }
 
-// The processor takes a frame of a recall of preset 1 or a store on preset 2 and leaves the bus:
-// in its reads, or at one of the frames that end it (the name, the number, the unmute). The user
-// is told that the processor holds part of the job. A recall gives back the scene from before it,
-// name, number and channels, on the screen and in a scene file saved now; a store keeps what it
-// stored. Plugged in again, the processor is read and a further preset request is taken.
+// The processor takes a frame of a recall of preset 1, a store on preset 2 or an opened scene file
+// and leaves the bus: in its reads, or at one of the frames that end it (the name, the number, the
+// unmute). The user is told that the processor holds part of the job. A recall gives back the
+// scene from before it, name, number and channels, on the screen and in a scene file saved now; a
+// store keeps what it stored, the file what it brought. Plugged in again, the processor is read
+// and a further preset request is taken.
 void TestCutOffRequests::jobCutInItsLastFrames()
 {
     QFETCH(Job, job);
     QFETCH(int, channel);
     QFETCH(int, systemId);
     QFETCH(QString, told);
+    QVERIFY(JsonPresetFile().SaveFile(files.filePath(QStringLiteral("Scene.jssh")), true));
     connectAndReadOut();
     QVERIFY(runLinkUntilIdle(*clock, *processor));
     const QByteArray channels = workingOutputs();
@@ -799,10 +805,16 @@ void TestCutOffRequests::jobCutInItsLastFrames()
         QCOMPARE(model.currentPreset, 4);
         QVERIFY2(workingOutputs() == channels, "the working channels");
         QVERIFY(!sceneLabel()->text().contains(QStringLiteral("Bank 1")));
-    } else {
+    } else if (job == Job::Store) {
         QCOMPARE(stringFromFixedBytes(processor->preset(2).name, sceneNameSize), QStringLiteral("Stored"));
         QCOMPARE(model.name, QStringLiteral("Stored"));
         QCOMPARE(model.currentPreset, 2);
+    } else {
+        // The processor holds the file's channels, muted; the model keeps the file.
+        QCOMPARE(int(system.masterOn), 0);
+        QCOMPARE(model.name, QStringLiteral("Scene"));
+        QCOMPARE(model.currentPreset, 4);
+        QVERIFY2(workingOutputs() == outputsOf(scene), "the file's channels");
     }
     QCOMPARE(sceneNameOfASavedFile(QStringLiteral("After the cut.jssh")), model.name);
 
@@ -897,13 +909,22 @@ void TestCutOffRequests::deleteOfTheCurrentPresetQueuedBehindAnother()
     QCOMPARE(sceneNameOfASavedFile(QStringLiteral("Not deleted.jssh")), QStringLiteral("Rock"));
 }
 
-void TestCutOffRequests::aFurtherJobWaitsForTheOneUnderWay_data()
+namespace {
+
+void addOneAfterAnotherColumns()
 {
     QTest::addColumn<Job>("first");
     QTest::addColumn<int>("firstPreset");
     QTest::addColumn<Job>("second");
     QTest::addColumn<int>("secondPreset");
     QTest::addColumn<QString>("busy");
+}
+
+} // namespace
+
+void TestCutOffRequests::aFurtherJobWaitsForTheOneUnderWay_data()
+{
+    addOneAfterAnotherColumns();
     const QString preset = busyText;
     QTest::newRow("recall of preset 1, then recall of preset 2") << Job::Recall << 1 << Job::Recall << 2 << preset;
     QTest::newRow("recall of preset 1, then store on preset 5") << Job::Recall << 1 << Job::Store << 5 << preset;
@@ -912,6 +933,12 @@ void TestCutOffRequests::aFurtherJobWaitsForTheOneUnderWay_data()
     QTest::newRow("delete of preset 3, then delete of preset 5") << Job::Delete << 3 << Job::Delete << 5 << preset;
     QTest::newRow("delete of the current preset 4, then recall of preset 1")
         << Job::Delete << 4 << Job::Recall << 1 << preset;
+}
+
+void TestCutOffRequests::aJobOfAnotherKindWaitsForTheOneUnderWay_data()
+{
+    addOneAfterAnotherColumns();
+    const QString preset = busyText;
     QTest::newRow("recall of preset 1, then a scene file") << Job::Recall << 1 << Job::SceneFile << 0 << preset;
     QTest::newRow("store on preset 2, then a scene file") << Job::Store << 2 << Job::SceneFile << 0 << preset;
     QTest::newRow("store on preset 2, then a whole-device file")
@@ -929,6 +956,12 @@ void TestCutOffRequests::aFurtherJobWaitsForTheOneUnderWay_data()
         << Job::FactoryReset << 0 << Job::Delete << 3 << QStringLiteral("恢复出厂设置正在处理中，请稍候！");
     QTest::newRow("a whole-device save, then a scene file")
         << Job::DeviceSave << 0 << Job::SceneFile << 0 << QStringLiteral("整机场景正在读取中，请稍候！");
+}
+
+// The same, with files, the reset and the whole-device save among the jobs.
+void TestCutOffRequests::aJobOfAnotherKindWaitsForTheOneUnderWay()
+{
+    aFurtherJobWaitsForTheOneUnderWay();
 }
 
 // While the worker is in a slow transaction the user asks for one job that rewrites the scene and
