@@ -371,6 +371,8 @@ private slots:
     void requestCutAtItsFirstWrite();
     void editOfARecalledPresetRenamesTheSceneFirst_data();
     void editOfARecalledPresetRenamesTheSceneFirst();
+    void aFileThatFailsToOpenEndsItsJob_data();
+    void aFileThatFailsToOpenEndsItsJob();
     void presetsAskedInTheHandshakeAreRefused_data();
     void presetsAskedInTheHandshakeAreRefused();
     void endOfAConnectionShowsNoReadOutAgain();
@@ -1309,6 +1311,52 @@ void TestCutOffRequests::editOfARecalledPresetRenamesTheSceneFirst()
     QTRY_COMPARE(sceneLabel()->text(), customShown);
     QTRY_VERIFY(loadingOverlay()->isHidden());
     QCOMPARE(sceneNameOfASavedFile(QStringLiteral("After the edit.jssh")), custom);
+}
+
+void TestCutOffRequests::aFileThatFailsToOpenEndsItsJob_data()
+{
+    QTest::addColumn<Job>("job");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("scene file") << Job::SceneFile << QStringLiteral("场景文件错误！");
+    QTest::newRow("whole-device file") << Job::DeviceFile << QStringLiteral("加载整机场景错误！");
+}
+
+// Connected, the user opens a file that is no scene file: he is told so, the model and the
+// processor are as they were, no job is left under way, and a preset recall is taken at once.
+void TestCutOffRequests::aFileThatFailsToOpenEndsItsJob()
+{
+    QFETCH(Job, job);
+    QFETCH(QString, told);
+    for (const char *name : { "Scene.jssh", "Device.jsah" }) {
+        QFile broken(files.filePath(QLatin1String(name)));
+        QVERIFY(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        broken.write("not a scene");
+    }
+    connectAndReadOut();
+    QVERIFY(runLinkUntilIdle(*clock, *processor));
+    const QByteArray tuning = processorState(*processor);
+    const PresetsAndScene before = presetsAndScene();
+    const QByteArray channels = workingOutputs();
+    {
+        BoxRecorder recorder;
+        ask(job);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(recorder.texts(), QStringList{ told });
+    }
+    QVERIFY(everyRequestLowered());
+    const PresetsAndScene after = presetsAndScene();
+    QCOMPARE(after.name, before.name);
+    QCOMPARE(after.currentPreset, before.currentPreset);
+    QVERIFY2(workingOutputs() == channels, "the working channels");
+    QVERIFY(runLinkUntilIdle(*clock, *processor));
+    QVERIFY(processorState(*processor) == tuning);
+
+    BoxRecorder recorder;
+    ask(Job::Recall, 1);
+    QTRY_VERIFY(processorHasDone(*processor, Job::Recall, 1));
+    QTRY_VERIFY(loadingOverlay()->isHidden());
+    QVERIFY(recorder.texts().isEmpty());
 }
 
 void TestCutOffRequests::presetsAskedInTheHandshakeAreRefused_data()
