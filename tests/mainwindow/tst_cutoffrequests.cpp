@@ -379,6 +379,7 @@ private slots:
 
 private:
     QString sceneNameOfASavedFile(const QString &fileName);
+    bool saveFilesOfTheDefaults();
     myPushButton *button(const char *name) const;
     QLabel *sceneLabel() const;
     PresetFileBtn *fileMenu() const;
@@ -651,6 +652,14 @@ void TestCutOffRequests::askedThenCutIsNotCarriedOutNext_data()
     QTest::newRow("whole-device file saved") << Job::DeviceSave << 0 << disconnected;
 }
 
+// The scene and whole-device files the jobs open: the editor's defaults, a scene that differs from
+// the processor's. Opened, they name the scene "Scene" and "Device".
+bool TestCutOffRequests::saveFilesOfTheDefaults()
+{
+    return JsonPresetFile().SaveFile(files.filePath(QStringLiteral("Scene.jssh")), true)
+           && JsonPresetFile().SaveFile(files.filePath(QStringLiteral("Device.jsah")), false);
+}
+
 QString TestCutOffRequests::sceneNameOfASavedFile(const QString &fileName)
 {
     const QString path = files.filePath(fileName);
@@ -683,9 +692,7 @@ void TestCutOffRequests::askedThenCutIsNotCarriedOutNext()
     QFETCH(Job, job);
     QFETCH(int, preset);
     QFETCH(QString, told);
-    // Files whose scene differs from the processor's, written from the editor's defaults.
-    QVERIFY(JsonPresetFile().SaveFile(files.filePath(QStringLiteral("Scene.jssh")), true));
-    QVERIFY(JsonPresetFile().SaveFile(files.filePath(QStringLiteral("Device.jsah")), false));
+    QVERIFY(saveFilesOfTheDefaults());
     connectAndReadOut();
     QString sceneName;
     int currentPreset = 0;
@@ -978,9 +985,7 @@ void TestCutOffRequests::aFurtherJobWaitsForTheOneUnderWay()
     QFETCH(Job, second);
     QFETCH(int, secondPreset);
     QFETCH(QString, busy);
-    // Files whose scene differs from the processor's, written from the editor's defaults.
-    QVERIFY(JsonPresetFile().SaveFile(files.filePath(QStringLiteral("Scene.jssh")), true));
-    QVERIFY(JsonPresetFile().SaveFile(files.filePath(QStringLiteral("Device.jsah")), false));
+    QVERIFY(saveFilesOfTheDefaults());
     connectAndReadOut();
     QVERIFY(runLinkUntilIdle(*clock, *processor));
     const int logFrom = processor->requestLog().size();
@@ -1073,8 +1078,7 @@ void TestCutOffRequests::aJobRefusedWhileAnotherIsCutChangesNothing()
     QFETCH(Job, second);
     QFETCH(QString, busy);
     QFETCH(QString, told);
-    QVERIFY(JsonPresetFile().SaveFile(files.filePath(QStringLiteral("Scene.jssh")), true));
-    QVERIFY(JsonPresetFile().SaveFile(files.filePath(QStringLiteral("Device.jsah")), false));
+    QVERIFY(saveFilesOfTheDefaults());
     connectAndReadOut();
     QVERIFY(runLinkUntilIdle(*clock, *processor));
     const QByteArray tuning = processorState(*processor);
