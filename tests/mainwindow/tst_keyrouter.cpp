@@ -11,7 +11,7 @@
 // shows each stop a closed frame, lying on no control the user sees; every window opens with no
 // button, menu button, toggle or combo box holding the focus unseen, and its first Tab frames its
 // first control; a slope text keeps clear of its box's arrow, and a frame on one password button
-// of the other.
+// of the other; a delay step button steps once a press of Space, held or not.
 
 #include "delay/newdelaydlg.h"
 #include "delay/singledelayform.h"
@@ -2270,16 +2270,53 @@ void TestKeyRouter::delayStepButtonsStepOnceBySpace_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<int>("step");
-    QTest::newRow("+") << QStringLiteral("QBtn_Delay_Add") << 1;
-    QTest::newRow("-") << QStringLiteral("QBtn_Delay_Redu") << -1;
+    QTest::addColumn<QString>("held");
+    for (const auto &button : { qMakePair(QStringLiteral("+"), 1), qMakePair(QStringLiteral("-"), -1) }) {
+        const QString name = button.second > 0 ? QStringLiteral("QBtn_Delay_Add") : QStringLiteral("QBtn_Delay_Redu");
+        QTest::addRow("%s", qPrintable(button.first)) << name << button.second << QString();
+        // The toolkit marks X's repeats as such when it finds each press queued behind its
+        // release; on a busy machine it often does not.
+        for (const char *held : { "repeats marked", "repeats unmarked" })
+            QTest::addRow("%s held, %s", qPrintable(button.first), held)
+                << name << button.second << QString::fromLatin1(held);
+    }
 }
 
+namespace {
+
+void sendSpace(QWindow *window, QEvent::Type type, bool repeated, ulong at)
+{
+    QKeyEvent key(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), repeated);
+    key.setTimestamp(at);
+    QCoreApplication::sendEvent(window, &key);
+}
+
+// Space held down for a second and let go, then pressed once more, as X sends it: the press, the
+// key's repeats after half a second, each a release and a press of one time stamp, and the release.
+void holdSpaceThenPressAgain(QWindow *window, bool marked)
+{
+    ulong at = 100000;
+    sendSpace(window, QEvent::KeyPress, false, at);
+    at += 500;
+    for (; at < 101000; at += 40) {
+        sendSpace(window, QEvent::KeyRelease, marked, at);
+        sendSpace(window, QEvent::KeyPress, marked, at);
+    }
+    sendSpace(window, QEvent::KeyRelease, false, at);
+    sendSpace(window, QEvent::KeyPress, false, at + 300);
+    sendSpace(window, QEvent::KeyRelease, false, at + 400);
+}
+
+} // namespace
+
 // A delay dialog's "+" or "-" that Tab framed answers Space as a click does: its channel's delay
-// moves one raw step, at once and once, and no other channel's moves.
+// moves one raw step, at once and once, and no other channel's moves. Held, the key steps once
+// all the same, however the repeats come; the next press steps again.
 void TestKeyRouter::delayStepButtonsStepOnceBySpace()
 {
     QFETCH(QString, button);
     QFETCH(int, step);
+    QFETCH(QString, held);
     constexpr quint16 start = 10;
     for (OutputChannelRecord &channel : workingImage.outputs)
         channel.delay = start;
@@ -2301,8 +2338,13 @@ void TestKeyRouter::delayStepButtonsStepOnceBySpace()
         QVERIFY(row);
         for (const OutputChannelRecord &channel : workingImage.outputs)
             expected << channel.delay;
-        expected[row->channelNumber()] += step;
-        pressIn(dialog, Qt::Key_Space);
+        if (held.isEmpty()) {
+            pressIn(dialog, Qt::Key_Space);
+            expected[row->channelNumber()] += step;
+        } else {
+            holdSpaceThenPressAgain(dialog->windowHandle(), held == QLatin1String("repeats marked"));
+            expected[row->channelNumber()] += 2 * step;
+        }
         QCoreApplication::processEvents();
         pendingStep = framed->firstClickTimer()->isActive() || framed->holdRepeatTimer()->isActive();
         for (const OutputChannelRecord &channel : workingImage.outputs)
