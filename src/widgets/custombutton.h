@@ -5,7 +5,8 @@
 #include <QTimer>
 
 // Push button that steps while it is held: mouseClicked() 100 ms after a left press, then
-// every 200 ms after the press until the release. Space steps once, as a short click does.
+// every 200 ms after the press until the release. Space steps once a press, held or not, as a
+// short click does.
 class CustomButton : public QPushButton {
     Q_OBJECT
 
@@ -35,7 +36,10 @@ protected:
 
 private:
     bool heldUnderModalWindow() const;
+    bool repeatsSpace(const QKeyEvent *event) const;
 
     QTimer clickTimer;
     QTimer repeatTimer;
+    // When Space was last let go, in the window system's time (0: not yet).
+    ulong spaceReleasedAt = 0;
 };

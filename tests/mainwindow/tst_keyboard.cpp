@@ -21,6 +21,7 @@
 #include "simulator/simulatedhidbackend.h"
 #include "widgets/mypushbutton.h"
 #include "widgets/numspin.h"
+#include "widgets/pixmapslider.h"
 #include "widgets/theme.h"
 #include "../dialogs/dialogtesttools.h"
 #include "windowpanels.h"
@@ -67,6 +68,8 @@ private slots:
     void rightWalksTheBandRows();
     void choosingAPeqChannelRebuildsTheList();
     void wheelStepsTheFocusedFieldOnce();
+    void arrowsStepTheClickedSlider_data();
+    void arrowsStepTheClickedSlider();
     void keysNeverCloseTheMixerOrTheWindow();
     void delayDialogTakesTheKeys();
     void lockedTuningTakesNoStep();
@@ -240,6 +243,44 @@ void TestKeyboard::wheelStepsTheFocusedFieldOnce()
     sendWheel(elsewhere, 0);
     QCOMPARE(bandGain(0, 4), start + 2 * step);
     QCOMPARE(bandGain(0, 9), 600);
+}
+
+void TestKeyboard::arrowsStepTheClickedSlider_data()
+{
+    QTest::addColumn<bool>("bandGain");
+    QTest::addColumn<int>("key");
+    QTest::newRow("channel gain, Up raises") << false << int(Qt::Key_Up);
+    QTest::newRow("channel gain, Down lowers") << false << int(Qt::Key_Down);
+    QTest::newRow("band gain, Up raises") << true << int(Qt::Key_Up);
+    QTest::newRow("band gain, Down lowers") << true << int(Qt::Key_Down);
+}
+
+// A click on a slider gives the keys to it, or to the field it stands for (a band's gain): Up
+// then raises the gain one step, Down lowers it, and the slider shows it. Both start mid-range.
+void TestKeyboard::arrowsStepTheClickedSlider()
+{
+    QFETCH(bool, bandGain);
+    QFETCH(int, key);
+    constexpr int channel = 2;
+    constexpr int band = 4;
+    workingImage.outputs[channel].gain = 300;
+    showWindow();
+    PixmapSlider *slider = bandGain ? column(band)->findChild<PixmapSlider *>(QStringLiteral("QSlider_DB"))
+                                    : strip(channel)->findChild<PixmapSlider *>(QStringLiteral("QSlider_Gain"));
+    QVERIFY(slider);
+    const auto gain = [bandGain] {
+        QMutexLocker locker(&commLock);
+        return bandGain ? int(workingImage.outputs[0].bands[band].gain) : int(workingImage.outputs[channel].gain);
+    };
+    QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier, slider->rect().center());
+    QWidget *takesKeys = bandGain ? column(band)->findChild<QWidget *>(QStringLiteral("QSpin_EQDB")) : slider;
+    QTRY_VERIFY(takesKeys->hasFocus());
+    const int before = gain();
+    const int shown = slider->sliderValue();
+    QTest::keyClick(window->windowHandle(), Qt::Key(key));
+    const int change = gain() - before;
+    QCOMPARE(key == Qt::Key_Up ? change > 0 : change < 0, true);
+    QCOMPARE(slider->sliderValue() - shown, change);
 }
 
 void TestKeyboard::keysNeverCloseTheMixerOrTheWindow()

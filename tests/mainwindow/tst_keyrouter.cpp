@@ -7,9 +7,11 @@
 // lists and message boxes keep them; in the message box and the name and password dialogs Return
 // and keypad Enter press the button Tab framed, the confirming one with nothing framed; page keys
 // step no value field; every window frames what Tab reached, and a combo box keeps its frame while
-// the keys step it or open its list; every window opens with no button, menu button, toggle or
-// combo box holding the focus unseen, and its first Tab frames its first control; a slope text
-// keeps clear of its box's arrow, and a frame on one password button of the other.
+// the keys step it or open its list; walked by Tab from its first stop to its last, every window
+// shows each stop a closed frame, lying on no control the user sees; every window opens with no
+// button, menu button, toggle or combo box holding the focus unseen, and its first Tab frames its
+// first control; a slope text keeps clear of its box's arrow, and a frame on one password button
+// of the other; a delay step button steps once a press of Space, held or not.
 
 #include "delay/newdelaydlg.h"
 #include "delay/singledelayform.h"
@@ -63,6 +65,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMutexLocker>
+#include <QPainter>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -346,6 +349,8 @@ private slots:
     void delayStepButtonsStepOnceBySpace();
     void topBarFramesStandApart_data();
     void topBarFramesStandApart();
+    void everyTabStopShowsAWholeFrame_data();
+    void everyTabStopShowsAWholeFrame();
 
 private:
     template <typename T>
@@ -820,8 +825,10 @@ void TestKeyRouter::tabFromTheStartShowsTheFocus()
         window->findChild<QWidget *>(QStringLiteral("focusFrame"))->hide();
         const QImage bare = window->grab(around).toImage();
         QVERIFY2(framed != bare, qPrintable(focused->objectName()));
-        // Only the ring around the widget differs; the widget itself looks as it did.
-        QCOMPARE(framed.copy(4, 4, area.width(), area.height()), bare.copy(4, 4, area.width(), area.height()));
+        // Only the ring differs; the widget itself looks as it did, but for its outer pixels, which
+        // carry the ring where a neighbour stands close.
+        QCOMPARE(framed.copy(5, 5, area.width() - 2, area.height() - 2),
+                 bare.copy(5, 5, area.width() - 2, area.height() - 2));
         looks << window->grab().toImage();
         press(Qt::Key_Backtab);
         press(Qt::Key_Tab);
@@ -2263,16 +2270,53 @@ void TestKeyRouter::delayStepButtonsStepOnceBySpace_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<int>("step");
-    QTest::newRow("+") << QStringLiteral("QBtn_Delay_Add") << 1;
-    QTest::newRow("-") << QStringLiteral("QBtn_Delay_Redu") << -1;
+    QTest::addColumn<QString>("held");
+    for (const auto &button : { qMakePair(QStringLiteral("+"), 1), qMakePair(QStringLiteral("-"), -1) }) {
+        const QString name = button.second > 0 ? QStringLiteral("QBtn_Delay_Add") : QStringLiteral("QBtn_Delay_Redu");
+        QTest::addRow("%s", qPrintable(button.first)) << name << button.second << QString();
+        // The toolkit marks X's repeats as such when it finds each press queued behind its
+        // release; on a busy machine it often does not.
+        for (const char *held : { "repeats marked", "repeats unmarked" })
+            QTest::addRow("%s held, %s", qPrintable(button.first), held)
+                << name << button.second << QString::fromLatin1(held);
+    }
 }
 
+namespace {
+
+void sendSpace(QWindow *window, QEvent::Type type, bool repeated, ulong at)
+{
+    QKeyEvent key(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), repeated);
+    key.setTimestamp(at);
+    QCoreApplication::sendEvent(window, &key);
+}
+
+// Space held down for a second and let go, then pressed once more, as X sends it: the press, the
+// key's repeats after half a second, each a release and a press of one time stamp, and the release.
+void holdSpaceThenPressAgain(QWindow *window, bool marked)
+{
+    ulong at = 100000;
+    sendSpace(window, QEvent::KeyPress, false, at);
+    at += 500;
+    for (; at < 101000; at += 40) {
+        sendSpace(window, QEvent::KeyRelease, marked, at);
+        sendSpace(window, QEvent::KeyPress, marked, at);
+    }
+    sendSpace(window, QEvent::KeyRelease, false, at);
+    sendSpace(window, QEvent::KeyPress, false, at + 300);
+    sendSpace(window, QEvent::KeyRelease, false, at + 400);
+}
+
+} // namespace
+
 // A delay dialog's "+" or "-" that Tab framed answers Space as a click does: its channel's delay
-// moves one raw step, at once and once, and no other channel's moves.
+// moves one raw step, at once and once, and no other channel's moves. Held, the key steps once
+// all the same, however the repeats come; the next press steps again.
 void TestKeyRouter::delayStepButtonsStepOnceBySpace()
 {
     QFETCH(QString, button);
     QFETCH(int, step);
+    QFETCH(QString, held);
     constexpr quint16 start = 10;
     for (OutputChannelRecord &channel : workingImage.outputs)
         channel.delay = start;
@@ -2294,8 +2338,13 @@ void TestKeyRouter::delayStepButtonsStepOnceBySpace()
         QVERIFY(row);
         for (const OutputChannelRecord &channel : workingImage.outputs)
             expected << channel.delay;
-        expected[row->channelNumber()] += step;
-        pressIn(dialog, Qt::Key_Space);
+        if (held.isEmpty()) {
+            pressIn(dialog, Qt::Key_Space);
+            expected[row->channelNumber()] += step;
+        } else {
+            holdSpaceThenPressAgain(dialog->windowHandle(), held == QLatin1String("repeats marked"));
+            expected[row->channelNumber()] += 2 * step;
+        }
         QCoreApplication::processEvents();
         pendingStep = framed->firstClickTimer()->isActive() || framed->holdRepeatTimer()->isActive();
         for (const OutputChannelRecord &channel : workingImage.outputs)
@@ -2396,6 +2445,269 @@ void TestKeyRouter::topBarFramesStandApart()
     for (const char *name : { "QB_Reset_map", "QBtn_entry", "QBtn_Mixer", "QBtn_DelayDlg", "QBtn_LinkUSB" })
         QVERIFY2(checked.contains(QLatin1String(name)), name);
     QVERIFY2(touching.isEmpty(), qPrintable(touching.join(QLatin1String("; "))));
+}
+
+void TestKeyRouter::everyTabStopShowsAWholeFrame_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<int>("boxButtons");
+    for (const char *name : { "main window", "main window after the language switch", "mixer panel",
+                              "delay dialog", "preset recall dialog", "preset store dialog", "name dialog",
+                              "password dialog", "power-on source dialog",
+                              "firmware dialog", "output-reset box" })
+        QTest::newRow(name) << QString::fromLatin1(name) << false << -1;
+    QTest::newRow("unlock dialog") << QStringLiteral("password dialog") << true << -1;
+    const QList<QPair<const char *, int>> boxes{
+        { "ok", MsgBoxButtons::OkOnly },
+        { "ok/cancel", MsgBoxButtons::OkCancel },
+        { "form buttons", MsgBoxButtons::FormButtons },
+        { "ignore/ok/cancel", MsgBoxButtons::IgnoreOkCancel },
+        { "yes/no", MsgBoxButtons::YesNo },
+        { "clear/default/cancel", MsgBoxButtons::ClearDefaultCancel },
+        { "exit", MsgBoxButtons::ExitOnly },
+    };
+    for (const auto &box : boxes)
+        QTest::addRow("message box, %s", box.first) << QStringLiteral("message box") << false << box.second;
+}
+
+namespace {
+
+// What a frame must never lie on: a control the user acts on.
+bool isControl(const QWidget *widget)
+{
+    return qobject_cast<const QAbstractButton *>(widget) || qobject_cast<const QComboBox *>(widget)
+           || qobject_cast<const QAbstractSpinBox *>(widget) || qobject_cast<const QLineEdit *>(widget)
+           || qobject_cast<const PixmapSlider *>(widget);
+}
+
+// The control other than `framed` that the user sees at `at` in `window`, judged by what the
+// window shows on that pixel: null where it shows none, or shows `framed` or a part of it.
+const QWidget *controlSeenAt(QWidget *window, const QWidget *framed, const QPoint &at)
+{
+    if (!window->rect().contains(at))
+        return nullptr;
+    const QWidget *top = window->childAt(at);
+    if (!top || top == framed || framed->isAncestorOf(top))
+        return nullptr;
+    for (const QWidget *widget = top; widget && widget != window; widget = widget->parentWidget()) {
+        if (widget->isAncestorOf(framed))
+            return nullptr;
+        if (isControl(widget))
+            return widget;
+    }
+    return nullptr;
+}
+
+// How far out the frame stands where nothing the user sees is beside the control.
+constexpr int frameReach = 2;
+
+// The pixels that the shown frame of `window` changes near `area`, and the look with it.
+struct FrameLook {
+    QImage image;
+    QVector<QPoint> drawn;
+    QRect bounds;
+};
+
+FrameLook lookOfFrame(QWidget *window, QWidget *frame, const QRect &area)
+{
+    const QRect around = area.adjusted(-6, -6, 6, 6) & window->rect();
+    FrameLook look{ window->grab(around).toImage(), {}, {} };
+    frame->hide();
+    const QImage bare = window->grab(around).toImage();
+    frame->show();
+    for (int y = 0; y < bare.height(); ++y) {
+        for (int x = 0; x < bare.width(); ++x) {
+            if (look.image.pixel(x, y) == bare.pixel(x, y))
+                continue;
+            const QPoint at = around.topLeft() + QPoint(x, y);
+            look.drawn << at;
+            look.bounds |= QRect(at, QSize(1, 1));
+        }
+    }
+    return look;
+}
+
+// Every pixel of the outline of the pixels' bounds is drawn, and none inside it.
+bool isClosedOutline(const FrameLook &look)
+{
+    const QRect &bounds = look.bounds;
+    if (bounds.width() < 3 || bounds.height() < 3)
+        return false;
+    const auto onOutline = [&bounds](const QPoint &at) {
+        return at.x() == bounds.left() || at.x() == bounds.right() || at.y() == bounds.top()
+               || at.y() == bounds.bottom();
+    };
+    return look.drawn.size() == 2 * (bounds.width() + bounds.height()) - 4
+           && std::all_of(look.drawn.begin(), look.drawn.end(), onOutline);
+}
+
+// The sides of the outline drawn in on the control although the user sees no other control
+// where they would stand out, nor does the window end there.
+QStringList sidesDrawnInForNothing(QWidget *window, const QWidget *focused, const QRect &area, const QRect &bounds)
+{
+    struct Side {
+        const char *name;
+        QPoint from;
+        QPoint to;
+        bool out;
+    };
+    const int left = area.left() - frameReach;
+    const int right = area.right() + frameReach;
+    const int top = area.top() - frameReach;
+    const int bottom = area.bottom() + frameReach;
+    const QVector<Side> sides{
+        { "left", QPoint(left, area.top()), QPoint(left, area.bottom()), bounds.left() == left },
+        { "right", QPoint(right, area.top()), QPoint(right, area.bottom()), bounds.right() == right },
+        { "top", QPoint(bounds.left(), top), QPoint(bounds.right(), top), bounds.top() == top },
+        { "bottom", QPoint(bounds.left(), bottom), QPoint(bounds.right(), bottom), bounds.bottom() == bottom },
+    };
+    QStringList drawnIn;
+    for (const Side &side : sides) {
+        const QPoint along = side.from.x() == side.to.x() ? QPoint(0, 1) : QPoint(1, 0);
+        bool free = true;
+        for (QPoint at = side.from; free && at.x() <= side.to.x() && at.y() <= side.to.y(); at += along)
+            free = window->rect().contains(at) && !controlSeenAt(window, focused, at);
+        if (free && !side.out)
+            drawnIn << QLatin1String(side.name);
+    }
+    return drawnIn;
+}
+
+QString stopName(QWidget *focused, const QRect &area)
+{
+    QString name = focusOwnerName(focused);
+    if (name.isEmpty())
+        name = QLatin1String(focused->metaObject()->className());
+    return name + QStringLiteral(" at %1,%2").arg(area.x()).arg(area.y());
+}
+
+// What is wrong with the frame that `window` shows for `focused`: the pixels the frame changes
+// must be a closed one-pixel outline, as large as the control at least (a pixel or two less on a
+// side) and no more than the reach larger, lying on no other control the user sees, and standing
+// out by the reach on every side where the user sees nothing there. A value field shows its own
+// focus and no frame.
+QStringList frameFaults(QWidget *window, QWidget *focused, QImage *image)
+{
+    const QRect area = rectIn(window, focused);
+    const QString name = stopName(focused, area);
+    QWidget *frame = frameIn(window);
+    const bool shown = frame && frame->isVisible();
+    if (qobject_cast<NumSpin *>(focused) || qobject_cast<NumSpin *>(focused->parentWidget())) {
+        if (shown)
+            return { name + QStringLiteral(": framed, though the field shows its own focus") };
+        return {};
+    }
+    if (!shown)
+        return { name + QStringLiteral(": no frame") };
+    const FrameLook look = lookOfFrame(window, frame, area);
+    *image = look.image;
+    if (look.drawn.isEmpty())
+        return { name + QStringLiteral(": the frame shows nothing") };
+    QStringList faults;
+    const QRect &bounds = look.bounds;
+    if (!isClosedOutline(look))
+        faults << QStringLiteral("%1: not a closed outline (%2 pixels in %3 x %4)")
+                      .arg(name).arg(look.drawn.size()).arg(bounds.width()).arg(bounds.height());
+    constexpr int slack = 2;
+    if (!bounds.contains(area.adjusted(slack, slack, -slack, -slack))
+        || !area.adjusted(-frameReach, -frameReach, frameReach, frameReach).contains(bounds))
+        faults << QStringLiteral("%1: the outline %2,%3 %4 x %5 is not where the control is")
+                      .arg(name).arg(bounds.x()).arg(bounds.y()).arg(bounds.width()).arg(bounds.height());
+    QSet<QString> under;
+    for (const QPoint &at : look.drawn) {
+        if (const QWidget *other = controlSeenAt(window, focused, at))
+            under << other->objectName();
+    }
+    if (!under.isEmpty())
+        faults << name + QStringLiteral(": on ") + QStringList(under.values()).join(QLatin1Char(','));
+    for (const QString &side : sidesDrawnInForNothing(window, focused, area, bounds))
+        faults << QStringLiteral("%1: the %2 side is drawn in, with nothing seen beside it").arg(name, side);
+    return faults;
+}
+
+// Every look twice its size, in rows, to be seen by eye.
+QImage sheetOf(const QList<QImage> &looks)
+{
+    constexpr int scale = 2;
+    constexpr int width = 1200;
+    QList<QPoint> places;
+    QPoint at;
+    int rowHeight = 0;
+    int height = 0;
+    for (const QImage &look : looks) {
+        const QSize size = look.size() * scale;
+        if (at.x() > 0 && at.x() + size.width() > width) {
+            at = QPoint(0, at.y() + rowHeight + scale);
+            rowHeight = 0;
+        }
+        places << at;
+        rowHeight = std::max(rowHeight, size.height());
+        height = at.y() + rowHeight;
+        at.rx() += size.width() + scale;
+    }
+    QImage sheet(width, std::max(height, 1), QImage::Format_RGB32);
+    sheet.fill(Qt::black);
+    QPainter painter(&sheet);
+    for (int i = 0; i < looks.size(); ++i)
+        painter.drawImage(places[i], looks[i].scaled(looks[i].size() * scale));
+    return sheet;
+}
+
+} // namespace
+
+// Every Tab stop of every window, walked by Tab from the first to the last, shows a frame the
+// user finds at once: a closed outline around the control, drawn inside its edge only where a
+// control the user sees stands beside it, and never on one. Controls cut off outside the part of
+// a panel the window shows, or under the mixer panel, are not seen. A field shows its own focus.
+void TestKeyRouter::everyTabStopShowsAWholeFrame()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, locked);
+    QFETCH(int, boxButtons);
+    startSession(locked);
+    if (QTest::currentTestFailed())
+        return;
+    QStringList faults;
+    int framedStops = 0;
+    QList<QImage> looks;
+    const auto walk = [&](QWidget *shown) {
+        QWidget *first = nullptr;
+        for (int i = 0; i < 600; ++i) {
+            pressIn(shown, Qt::Key_Tab);
+            QWidget *focused = QApplication::focusWidget();
+            QVERIFY(focused);
+            QCOMPARE(focused->window(), shown);
+            if (focused == first && i > 0)
+                return;
+            if (!first)
+                first = focused;
+            QImage look;
+            faults += frameFaults(shown, focused, &look);
+            if (!look.isNull()) {
+                ++framedStops;
+                looks << look;
+            }
+        }
+        QFAIL("Tab never came back to the first stop");
+    };
+    if (name == QLatin1String("message box")) {
+        runModal<QMsgBox>([boxButtons] {
+            showMsgBox(QStringLiteral("是否删除第4组预置场景？"), MsgBoxKind::Warning, boxButtons, 0);
+        }, walk);
+    } else {
+        openWindow(name, walk);
+    }
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(framedStops > 0);
+    const QString tag = QString::fromLatin1(QTest::currentDataTag())
+                            .replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
+    QVERIFY(sheetOf(looks).save(outputPath(QStringLiteral("tab-frames-%1.png").arg(tag))));
+    for (const QString &fault : faults)
+        qInfo("%s", qPrintable(fault));
+    QVERIFY2(faults.isEmpty(),
+             qPrintable(QStringLiteral("%1 broken frames, the first: %2").arg(faults.size()).arg(faults.value(0))));
 }
 
 QTEST_MAIN(TestKeyRouter)

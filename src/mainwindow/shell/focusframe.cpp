@@ -1,12 +1,15 @@
 #include "mainwindow/shell/focusframe.h"
 
+#include "mainwindow/shell/focuswalk.h"
 #include "widgets/numspin.h"
+#include "widgets/pixmapslider.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QColor>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPen>
 
@@ -14,6 +17,14 @@ namespace {
 
 constexpr int margin = 2;
 const QColor frameColour(QStringLiteral("#8fa6cc"));
+
+// A control the user acts on: a button, combo box, field or slider.
+bool isControl(const QWidget *widget)
+{
+    return qobject_cast<const QAbstractButton *>(widget) || qobject_cast<const QComboBox *>(widget)
+           || qobject_cast<const QAbstractSpinBox *>(widget) || qobject_cast<const QLineEdit *>(widget)
+           || qobject_cast<const PixmapSlider *>(widget);
+}
 
 } // namespace
 
@@ -50,41 +61,38 @@ void FocusFrame::followFocusIn(QWidget *widget, Qt::FocusReason reason)
     update();
 }
 
-// The sides first, each as high as the widget, then the top and bottom across the sides drawn,
-// so that a neighbour beside the widget opens that side only. A widget closed in on every side
-// is framed on its own outer pixels instead.
-QRect FocusFrame::frameAround(const QWidget *widget)
+// Each side stands a little outside the widget, or, where the user sees another control there
+// or the window ends, on the widget's own outer pixels: the outline stays closed whatever stands
+// around it, a row of buttons edge to edge or a grid of toggles. The sides come first, each as
+// high as the widget, then the top and bottom across them, so that a neighbour beside the widget
+// moves that side only.
+QRect FocusFrame::frameAround(const QWidget *widget) const
 {
     const QRect area(widget->mapTo(parentWidget(), QPoint()), widget->size());
-    openSides = {};
-    const auto outside = [this, widget](const QRect &strip, Qt::Edge side) {
-        if (!touchesAnotherControl(strip, widget))
-            return margin;
-        openSides |= side;
-        return 0;
+    const auto outside = [this, widget](const QRect &strip) {
+        const bool free = parentWidget()->rect().contains(strip) && !touchesAnotherControl(strip, widget);
+        return free ? margin : 0;
     };
-    const int left = outside(QRect(area.left() - margin, area.top(), margin, area.height()), Qt::LeftEdge);
-    const int right = outside(QRect(area.right() + 1, area.top(), margin, area.height()), Qt::RightEdge);
+    const int left = outside(QRect(area.left() - margin, area.top(), margin, area.height()));
+    const int right = outside(QRect(area.right() + 1, area.top(), margin, area.height()));
     const int width = area.width() + left + right;
-    const int top = outside(QRect(area.left() - left, area.top() - margin, width, margin), Qt::TopEdge);
-    const int bottom = outside(QRect(area.left() - left, area.bottom() + 1, width, margin), Qt::BottomEdge);
-    if (openSides == (Qt::LeftEdge | Qt::RightEdge | Qt::TopEdge | Qt::BottomEdge))
-        openSides = {};
+    const int top = outside(QRect(area.left() - left, area.top() - margin, width, margin));
+    const int bottom = outside(QRect(area.left() - left, area.bottom() + 1, width, margin));
     return area.adjusted(-left, -top, right, bottom);
 }
 
-// Another button, combo box or value field of the window shown on `strip`.
+// Another control of the window on `strip` that the user sees, as the keys judge it: one cut off
+// outside the part of a panel the window shows, or under the mixer panel, is not there for the
+// eye, whatever the toolkit calls visible.
 bool FocusFrame::touchesAnotherControl(const QRect &strip, const QWidget *widget) const
 {
     const QList<QWidget *> children = parentWidget()->findChildren<QWidget *>();
     for (const QWidget *other : children) {
-        if (other == widget || other == this || !other->isVisible() || other->isAncestorOf(widget)
+        if (other == widget || other == this || !isControl(other) || other->isAncestorOf(widget)
             || widget->isAncestorOf(other))
             continue;
-        if (!qobject_cast<const QAbstractButton *>(other) && !qobject_cast<const QComboBox *>(other)
-            && !qobject_cast<const QAbstractSpinBox *>(other))
-            continue;
-        if (strip.intersects(QRect(other->mapTo(parentWidget(), QPoint()), other->size())))
+        if (strip.intersects(QRect(other->mapTo(parentWidget(), QPoint()), other->size()))
+            && isShownInWindow(other))
             return true;
     }
     return false;
@@ -107,17 +115,5 @@ void FocusFrame::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setPen(QPen(frameColour, 1));
     painter.setBrush(Qt::NoBrush);
-    const QRect ring = rect().adjusted(0, 0, -1, -1);
-    if (!openSides) {
-        painter.drawRect(ring);
-        return;
-    }
-    if (!(openSides & Qt::TopEdge))
-        painter.drawLine(ring.topLeft(), ring.topRight());
-    if (!(openSides & Qt::BottomEdge))
-        painter.drawLine(ring.bottomLeft(), ring.bottomRight());
-    if (!(openSides & Qt::LeftEdge))
-        painter.drawLine(ring.topLeft(), ring.bottomLeft());
-    if (!(openSides & Qt::RightEdge))
-        painter.drawLine(ring.topRight(), ring.bottomRight());
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }

@@ -3,9 +3,10 @@
 // A frame around the widget that Tab gave the keyboard focus to in a window of the editor. The theme
 // draws no focus rectangle and the picture buttons, combo boxes and radio buttons show none of
 // their own, so without it the focus would be nowhere to be seen; the value fields show theirs.
-// The frame lies over the window and lets every click through. It stands a little outside the
-// widget, but never on another control: where two stand edge to edge (the top bar's buttons, the
-// curve selector's) the side between them stays open.
+// The frame lies over the window and lets every click through. It is always a closed outline:
+// a little outside the widget, or, on a side where the user sees another control close by (the
+// top bar's buttons edge to edge, the curve selector's grid of toggles), on the widget's own
+// edge, so that it never lies on the neighbour.
 
 #include <QPointer>
 #include <QWidget>
@@ -27,10 +28,8 @@ protected:
 
 private:
     static bool showsOwnFocus(const QWidget *widget);
-    QRect frameAround(const QWidget *widget);
+    QRect frameAround(const QWidget *widget) const;
     bool touchesAnotherControl(const QRect &strip, const QWidget *widget) const;
 
     QPointer<QWidget> framed;
-    // The sides left undrawn, where another control stands within the margin.
-    Qt::Edges openSides;
 };
