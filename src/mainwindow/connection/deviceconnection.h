@@ -13,8 +13,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QStringList>
-#include <QVector>
 
 #include <functional>
 #include <optional>

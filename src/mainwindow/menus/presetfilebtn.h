@@ -50,9 +50,10 @@ private:
     bool mayReplace(const QString &path);
     void rememberFolderOf(const QString &path);
     void startInExistingFolder();
+    // Connected, opening a file is a job that rewrites the scene.
+    void openFile(bool wholeDevice);
     // While connected, the file's name (without its suffix) becomes the working scene's name and
     // is sent to the processor.
-    void openFile(bool wholeDevice);
     void adoptFileName(const QString &path, bool wholeDevice);
     // The scene takes the file's name, without its suffix. The caller holds commLock.
     void nameSceneAfter(const QString &path, bool wholeDevice);
