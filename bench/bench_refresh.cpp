@@ -22,18 +22,6 @@
 
 namespace {
 
-void fillBusyModel()
-{
-    resetDeviceModel();
-    for (int c = 0; c < outputChannelCount; ++c) {
-        OutputChannelRecord &r = workingImage.outputs[c];
-        fillBusyBands(r, c);
-        r.hpfSlope = 7;
-        r.lpfSlope = 7;
-        curveVisible[c] = 1;
-    }
-}
-
 void fullRefresh(benchmark::State &state)
 {
     fillBusyModel();
