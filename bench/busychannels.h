@@ -3,7 +3,6 @@
 // The slowest band set-up for the EQ curves: every band of the channel away from 0 dB, with a
 // spread of bandwidths.
 
-#include "model/devicemodel.h"
 #include "model/records.h"
 
 inline void fillBusyBands(OutputChannelRecord &r, int channel)
@@ -13,19 +12,5 @@ inline void fillBusyBands(OutputChannelRecord &r, int channel)
         if (r.bands[k].gain == 600)
             r.bands[k].gain = 610;
         r.bands[k].qIndex = quint16((k * 37 + channel) % 296);
-    }
-}
-
-// The model at its defaults with every output channel so set up, steep crossovers and every curve
-// shown.
-inline void fillBusyModel()
-{
-    resetDeviceModel();
-    for (int c = 0; c < outputChannelCount; ++c) {
-        OutputChannelRecord &r = workingImage.outputs[c];
-        fillBusyBands(r, c);
-        r.hpfSlope = 7;
-        r.lpfSlope = 7;
-        curveVisible[c] = 1;
     }
 }
