@@ -1,7 +1,11 @@
 // The main window's full refresh: every panel reads the model again, as after a read-out, a scene
-// file or a recalled preset; the refresh after a channel choice; and one key step or wheel notch
-// on a band's gain, to the model written and the field repainted. All run on the GUI thread
-// while the user waits, so they must stay well under a frame or two.
+// file or a recalled preset; the refresh after a channel choice; one key step or wheel notch on a
+// band's gain, to the model written and the field repainted; and one Tab step through the window,
+// as the key from the window system arrives: the key router finds the next stop the user sees, the
+// focus frame takes its place around it clear of every control beside it, and the window paints
+// what changed over the busy curves, the frame drawn at every step or the figure refused. All run
+// on the GUI thread while the user waits (a held Tab at the keyboard's repeat pace), so they must
+// stay well under a frame or two.
 
 #include "busychannels.h"
 #include "goalreporter.h"
@@ -11,10 +15,12 @@
 #include "model/devicemodel.h"
 #include "widgets/numspin.h"
 #include "widgets/theme.h"
+#include "../tests/support/paintcounter.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <benchmark/benchmark.h>
 
@@ -113,10 +119,51 @@ void wheelStep(benchmark::State &state)
     state.counters["goal_us"] = 1500;
 }
 
+void tabStep(benchmark::State &state)
+{
+    fillBusyModel();
+    Korrin window;
+    qApp->installEventFilter(&window);
+    window.show();
+    window.activateWindow();
+    QApplication::processEvents();
+    QWindow *handle = window.windowHandle();
+    // The first step makes the frame.
+    QKeyEvent first(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(handle, &first);
+    QCoreApplication::sendPostedEvents();
+    auto *frame = window.findChild<QWidget *>(QStringLiteral("focusFrame"), Qt::FindDirectChildrenOnly);
+    if (!frame) {
+        qApp->removeEventFilter(&window);
+        state.SkipWithError("Tab made no frame");
+        return;
+    }
+    PaintCounter framePaints;
+    frame->installEventFilter(&framePaints);
+    int steps = 0;
+    for (auto _ : state) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(handle, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(handle, &release);
+        // The repaint the step asked for, the frame's included, runs as the event loop runs it.
+        QCoreApplication::sendPostedEvents();
+        ++steps;
+    }
+    frame->removeEventFilter(&framePaints);
+    qApp->removeEventFilter(&window);
+    if (framePaints.count < steps)
+        state.SkipWithError("the frame was not drawn at every step");
+    // Before the frame kept clear of every neighbour, a step took 0.35 to 0.5 ms on the machine
+    // this was written on; the frame's care must cost the step nothing.
+    state.counters["goal_us"] = 300;
+}
+
 BENCHMARK(fullRefresh)->Name("refresh/every panel from the model")->Unit(benchmark::kMillisecond);
 BENCHMARK(channelRefresh)->Name("refresh/channel chosen")->Unit(benchmark::kMillisecond);
 BENCHMARK(keyStep)->Name("step/key on a band gain")->Unit(benchmark::kMillisecond);
 BENCHMARK(wheelStep)->Name("step/wheel notch on a band gain")->Unit(benchmark::kMillisecond);
+BENCHMARK(tabStep)->Name("step/Tab through the main window")->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

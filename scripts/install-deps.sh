@@ -6,7 +6,7 @@ packages=(
     qtbase5-dev qtbase5-dev-tools qttools5-dev qttools5-dev-tools libqt5x11extras5-dev
     libudev-dev pkg-config cmake g++ make ninja-build
     libbenchmark-dev clang libclang-rt-14-dev
-    xvfb xauth fonts-wqy-zenhei
+    xvfb xauth fonts-wqy-zenhei qttranslations5-l10n
 )
 
 missing=()

@@ -43,14 +43,16 @@ void CustomButton::mouseReleaseEvent(QMouseEvent *event) {
 // The step comes with the press, which is the key a window may take for itself; a held key
 // steps no further (the delay field's Up and Down step on), and the release clicks nothing.
 // Stepping once rather than at the held mouse's pace keeps the key what it is everywhere else,
-// a click, and needs no timer to guess from a train of repeats when the key came up.
+// a click, and needs no timer to guess from a train of repeats when the key came up. A repeat
+// the toolkit marks is passed over as the toolkit's own buttons pass it over; the windows' key
+// filter keeps the unmarked ones from every button.
 void CustomButton::keyPressEvent(QKeyEvent *event) {
     if (event->key() != Qt::Key_Space) {
         QPushButton::keyPressEvent(event);
         return;
     }
     event->accept();
-    if (!repeatsSpace(event))
+    if (!event->isAutoRepeat())
         emit mouseClicked();
 }
 
@@ -60,16 +62,6 @@ void CustomButton::keyReleaseEvent(QKeyEvent *event) {
         return;
     }
     event->accept();
-    if (!event->isAutoRepeat())
-        spaceReleasedAt = event->timestamp();
-}
-
-// X repeats a held key as a release and a press of one time stamp. The toolkit marks the pair
-// repeated only when it finds the press already queued behind the release, which on a busy
-// machine it often does not; no hand lets a key up and presses it again within the same
-// millisecond.
-bool CustomButton::repeatsSpace(const QKeyEvent *event) const {
-    return event->isAutoRepeat() || (event->timestamp() != 0 && event->timestamp() == spaceReleasedAt);
 }
 
 // A hidden or disabled button never sees its release.

@@ -36,10 +36,7 @@ protected:
 
 private:
     bool heldUnderModalWindow() const;
-    bool repeatsSpace(const QKeyEvent *event) const;
 
     QTimer clickTimer;
     QTimer repeatTimer;
-    // When Space was last let go, in the window system's time (0: not yet).
-    ulong spaceReleasedAt = 0;
 };

@@ -2,11 +2,14 @@
 // side stands two pixels out, or lies on the button's own edge where the user sees another
 // control within those two pixels or the window ends there; the outline is closed whatever
 // stands around. A control the user does not see (hidden, cut off outside its panel, under a
-// cover) is not there for the frame, nor is a label.
+// cover) is not there for the frame, nor is a label. The top and bottom run across the sides as
+// they stand, so a control only diagonally beside the button, or above or below it from within
+// the sides' reach, moves them in as well.
 
 #include "mainwindow/shell/focusframe.h"
 #include "widgets/pixmapslider.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
@@ -78,6 +81,9 @@ class TestFocusFrame : public QObject {
 private slots:
     void sidesStandOutUnlessAControlIsSeenThere_data();
     void sidesStandOutUnlessAControlIsSeenThere();
+    void topAndBottomReachAcrossTheSides_data();
+    void topAndBottomReachAcrossTheSides();
+    void controlOfAnotherWindowIsNotBeside();
 };
 
 void TestFocusFrame::sidesStandOutUnlessAControlIsSeenThere_data()
@@ -149,6 +155,108 @@ void TestFocusFrame::sidesStandOutUnlessAControlIsSeenThere()
             QVERIFY2((look.pixel(x, y) == ring) == onRing, qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
         }
     }
+}
+
+void TestFocusFrame::topAndBottomReachAcrossTheSides_data()
+{
+    QTest::addColumn<QList<QRect>>("neighbours");
+    QTest::addColumn<int>("drawnIn");
+    const QRect a = buttonArea;
+    constexpr int small = 10;
+    // A small button off one of the button's corners, `gap` pixels away along both axes.
+    const struct {
+        const char *name;
+        Qt::Edge side;
+        bool onTheLeft;
+    } corners[] = { { "top left", Qt::TopEdge, true },
+                    { "top right", Qt::TopEdge, false },
+                    { "bottom left", Qt::BottomEdge, true },
+                    { "bottom right", Qt::BottomEdge, false } };
+    for (const auto &corner : corners) {
+        for (int gap = 0; gap <= 2; ++gap) {
+            const int x = corner.onTheLeft ? a.left() - gap - small : a.right() + 1 + gap;
+            const int y = corner.side == Qt::TopEdge ? a.top() - gap - small : a.bottom() + 1 + gap;
+            QTest::addRow("diagonally %s, %d px off", corner.name, gap)
+                << QList<QRect>{ QRect(x, y, small, small) } << (gap < reach ? int(corner.side) : 0);
+        }
+    }
+    // A button right above or below, reaching across the button's last columns or starting
+    // beyond them; mirrored at its first columns.
+    for (const Qt::Edge side : { Qt::TopEdge, Qt::BottomEdge }) {
+        const char *where = side == Qt::TopEdge ? "above" : "below";
+        const int y = side == Qt::TopEdge ? a.top() - small : a.bottom() + 1;
+        for (int beyond = -2; beyond <= 3; ++beyond) {
+            const int drawn = beyond <= reach ? int(side) : 0;
+            QTest::addRow("%s, from %d px off the right end", where, beyond)
+                << QList<QRect>{ QRect(a.right() + beyond, y, depth, small) } << drawn;
+            QTest::addRow("%s, up to %d px off the left end", where, beyond)
+                << QList<QRect>{ QRect(a.left() - beyond - depth + 1, y, depth, small) } << drawn;
+        }
+    }
+    // A side on the button's edge takes the ends of the top and bottom in with it.
+    const QRect touchingRight(a.right() + 1, a.top(), depth, a.height());
+    QTest::newRow("touching on the right, and diagonally above right")
+        << QList<QRect>{ touchingRight, QRect(a.right() + 1, a.top() - small, small, small) }
+        << int(Qt::RightEdge);
+    QTest::newRow("touching on the right, and diagonally below left")
+        << QList<QRect>{ touchingRight, QRect(a.left() - small, a.bottom() + 1, small, small) }
+        << int(Qt::RightEdge | Qt::BottomEdge);
+}
+
+// The frame of a button with neighbours near its corners: the top or bottom lies on the
+// button's edge wherever its line, sides included, would touch one, and the outline is closed.
+void TestFocusFrame::topAndBottomReachAcrossTheSides()
+{
+    QFETCH(QList<QRect>, neighbours);
+    QFETCH(int, drawnIn);
+    QWidget window;
+    window.resize(200, 200);
+    auto *button = new QPushButton(&window);
+    button->setGeometry(buttonArea);
+    for (const QRect &area : neighbours)
+        (new QPushButton(&window))->setGeometry(area);
+    FocusFrame frame(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    frame.followFocusIn(button, Qt::TabFocusReason);
+    QVERIFY(frame.isVisible());
+    const auto out = [drawnIn](Qt::Edge side) { return drawnIn & side ? 0 : reach; };
+    QCOMPARE(frame.geometry(), buttonArea.adjusted(-out(Qt::LeftEdge), -out(Qt::TopEdge),
+                                                   out(Qt::RightEdge), out(Qt::BottomEdge)));
+    // Not one pixel of the outline lies on a neighbour.
+    const QRect outline = frame.geometry();
+    for (int y = outline.top(); y <= outline.bottom(); ++y) {
+        for (int x = outline.left(); x <= outline.right(); ++x) {
+            const bool onRing = x == outline.left() || x == outline.right() || y == outline.top()
+                                || y == outline.bottom();
+            for (const QRect &area : neighbours)
+                QVERIFY2(!onRing || !area.contains(x, y), qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+        }
+    }
+}
+
+// A dialog the window owns stands apart on the screen, wherever its controls would fall if its
+// place on the screen were taken for one in the window.
+void TestFocusFrame::controlOfAnotherWindowIsNotBeside()
+{
+    QWidget window;
+    window.resize(200, 200);
+    auto *button = new QPushButton(&window);
+    button->setGeometry(buttonArea);
+    FocusFrame frame(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *dialog = new QDialog(&window);
+    dialog->setGeometry(0, 0, 200, 200);
+    auto *away = new QPushButton(dialog);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    const QRect touching = beside(buttonArea, Qt::RightEdge, 0);
+    away->setGeometry(touching.translated(-dialog->geometry().topLeft()));
+
+    frame.followFocusIn(button, Qt::TabFocusReason);
+    QCOMPARE(frame.geometry(), buttonArea.adjusted(-reach, -reach, reach, reach));
 }
 
 QTEST_MAIN(TestFocusFrame)

@@ -11,7 +11,8 @@
 // shows each stop a closed frame, lying on no control the user sees; every window opens with no
 // button, menu button, toggle or combo box holding the focus unseen, and its first Tab frames its
 // first control; a slope text keeps clear of its box's arrow, and a frame on one password button
-// of the other; a delay step button steps once a press of Space, held or not.
+// of the other; a delay step button steps once a press of Space, held or not, and a held Space is
+// one press on every kind of button the windows hold.
 
 #include "delay/newdelaydlg.h"
 #include "delay/singledelayform.h"
@@ -29,6 +30,7 @@
 #include "dialogs/upgradeprocessdlg.h"
 #include "mainwindow/channel/ch_map_button.h"
 #include "mainwindow/channel/ch_outroute.h"
+#include "mainwindow/eq/channel_linedlg.h"
 #include "mainwindow/eq/hlp_dlg.h"
 #include "mainwindow/eq/outeqcontrols.h"
 #include "mainwindow/menus/optionsmenubtn.h"
@@ -347,6 +349,8 @@ private slots:
     void clickedControlKeepsTheDialogKeys();
     void delayStepButtonsStepOnceBySpace_data();
     void delayStepButtonsStepOnceBySpace();
+    void heldSpaceIsOnePressOnEveryButton_data();
+    void heldSpaceIsOnePressOnEveryButton();
     void topBarFramesStandApart_data();
     void topBarFramesStandApart();
     void everyTabStopShowsAWholeFrame_data();
@@ -2284,27 +2288,42 @@ void TestKeyRouter::delayStepButtonsStepOnceBySpace_data()
 
 namespace {
 
+// X's code of the Space key.
+constexpr quint32 spaceKeyCode = 65;
+
 void sendSpace(QWindow *window, QEvent::Type type, bool repeated, ulong at)
 {
-    QKeyEvent key(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), repeated);
+    QKeyEvent key(type, Qt::Key_Space, Qt::NoModifier, spaceKeyCode, 0, 0, QStringLiteral(" "), repeated);
     key.setTimestamp(at);
     QCoreApplication::sendEvent(window, &key);
 }
 
-// Space held down for a second and let go, then pressed once more, as X sends it: the press, the
-// key's repeats after half a second, each a release and a press of one time stamp, and the release.
-void holdSpaceThenPressAgain(QWindow *window, bool marked)
+// Space held down for a second from `at` and let go, as X sends it: the press, the key's repeats
+// after half a second, each a release and a press of one time stamp, and the release. Returns when
+// the key came up.
+ulong holdSpace(QWindow *window, bool marked, ulong at)
 {
-    ulong at = 100000;
     sendSpace(window, QEvent::KeyPress, false, at);
-    at += 500;
-    for (; at < 101000; at += 40) {
+    const ulong end = at + 1000;
+    for (at += 500; at < end; at += 40) {
         sendSpace(window, QEvent::KeyRelease, marked, at);
         sendSpace(window, QEvent::KeyPress, marked, at);
     }
     sendSpace(window, QEvent::KeyRelease, false, at);
-    sendSpace(window, QEvent::KeyPress, false, at + 300);
-    sendSpace(window, QEvent::KeyRelease, false, at + 400);
+    return at;
+}
+
+// A short press of Space at `at`.
+void tapSpace(QWindow *window, ulong at)
+{
+    sendSpace(window, QEvent::KeyPress, false, at);
+    sendSpace(window, QEvent::KeyRelease, false, at + 100);
+}
+
+// Space held, let go, then pressed once more.
+void holdSpaceThenPressAgain(QWindow *window, bool marked)
+{
+    tapSpace(window, holdSpace(window, marked, 100000) + 300);
 }
 
 } // namespace
@@ -2352,6 +2371,110 @@ void TestKeyRouter::delayStepButtonsStepOnceBySpace()
     });
     QVERIFY(!pendingStep);
     QCOMPARE(delays, expected);
+}
+
+void TestKeyRouter::heldSpaceIsOnePressOnEveryButton_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("marked");
+    for (const char *button : { "master -", "master +", "curve toggle", "bypass circle", "delay +" }) {
+        for (const bool marked : { true, false })
+            QTest::addRow("%s, repeats %s", button, marked ? "marked" : "unmarked")
+                << QString::fromLatin1(button) << marked;
+    }
+}
+
+namespace {
+
+constexpr int heldChannel = 5;
+constexpr int heldBand = 7;
+constexpr quint16 heldBandGain = 650;
+constexpr int bypassedGain = 600;
+
+// What each button changes, read from the model.
+int heldButtonValue(const QString &button)
+{
+    QMutexLocker locker(&commLock);
+    if (button.startsWith(QLatin1String("master")))
+        return workingSystem.masterVolume[workingSystem.inputSource];
+    if (button == QLatin1String("curve toggle"))
+        return curveVisible[heldChannel];
+    if (button == QLatin1String("bypass circle"))
+        return workingImage.outputs[0].bands[heldBand].gain;
+    int delays = 0;
+    for (const OutputChannelRecord &channel : workingImage.outputs)
+        delays += channel.delay;
+    return delays;
+}
+
+} // namespace
+
+// Space held on a button that Tab framed, the repeats marked by the toolkit or left unmarked, is
+// one press as a held mouse button is one click: the master volume steps once, a curve toggle and
+// a band's bypass turn once, a delay steps once, each button clicking once; the next press acts
+// once more.
+void TestKeyRouter::heldSpaceIsOnePressOnEveryButton()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, marked);
+    workingSystem.inputSource = 1;
+    workingSystem.masterVolume[1] = 30;
+    curveVisible[heldChannel] = 0;
+    workingImage.outputs[0].bands[heldBand].gain = heldBandGain;
+    showWindow();
+    window->refreshFromModel(false);
+    const bool inDelayDialog = button == QLatin1String("delay +");
+    QAbstractButton *target = nullptr;
+    if (button == QLatin1String("master -"))
+        target = window->findChild<MainGain_Dlg *>()->findChild<QAbstractButton *>(QStringLiteral("QBtn_Redu"));
+    else if (button == QLatin1String("master +"))
+        target = window->findChild<MainGain_Dlg *>()->findChild<QAbstractButton *>(QStringLiteral("QBtn_Add"));
+    else if (button == QLatin1String("curve toggle"))
+        target = window->findChild<Channel_LineDlg *>()->toggle(heldChannel);
+    else if (button == QLatin1String("bypass circle"))
+        target = column(heldBand)->findChild<QAbstractButton *>(QStringLiteral("QB_ByPass"));
+    QVERIFY(inDelayDialog || target);
+    const int start = heldButtonValue(button);
+    const auto pressedValue = [&button, start](int presses) {
+        if (button == QLatin1String("master -"))
+            return start - presses;
+        if (button == QLatin1String("curve toggle"))
+            return presses % 2 ? 1 - start : start;
+        if (button == QLatin1String("bypass circle"))
+            return presses % 2 ? bypassedGain : start;
+        return start + presses;
+    };
+
+    QList<int> seen;
+    const auto holdAndPressAgain = [&](QWidget *shown, const QString &name) {
+        // The button itself, or the first of its name.
+        const auto isTarget = [&](const QWidget *w) { return w && (target ? w == target : w->objectName() == name); };
+        QWidget *focused = nullptr;
+        for (int i = 0; i < 250 && !isTarget(focused); ++i) {
+            pressIn(shown, Qt::Key_Tab);
+            focused = QApplication::focusWidget();
+        }
+        QVERIFY(isTarget(focused));
+        QVERIFY(framedIn(shown, focused));
+        // A toggle turned an even number of times shows nothing in the model: its clicks are
+        // counted as well, the delay button's steps where it steps.
+        auto *stepper = qobject_cast<CustomButton *>(focused);
+        QSignalSpy clicks(focused, stepper ? SIGNAL(mouseClicked()) : SIGNAL(clicked(bool)));
+        const ulong letGo = holdSpace(shown->windowHandle(), marked, 200000);
+        QCoreApplication::processEvents();
+        seen << heldButtonValue(button) << clicks.count();
+        tapSpace(shown->windowHandle(), letGo + 250);
+        QCoreApplication::processEvents();
+        seen << heldButtonValue(button) << clicks.count();
+    };
+    if (inDelayDialog) {
+        openWindow(QStringLiteral("delay dialog"), [&](QWidget *dialog) {
+            holdAndPressAgain(dialog, QStringLiteral("QBtn_Delay_Add"));
+        });
+    } else {
+        holdAndPressAgain(window.get(), QString());
+    }
+    QCOMPARE(seen, (QList<int>{ pressedValue(1), 1, pressedValue(2), 2 }));
 }
 
 void TestKeyRouter::topBarFramesStandApart_data()

@@ -1,5 +1,6 @@
 // The options menu in the main window, against the simulated processor in virtual link time: its
-// entries in both languages, the language switch and what it turns into English, the factory
+// entries in both languages, the language switch and what it turns into English, the toolkit's
+// own file dialog in the language chosen, the factory
 // reset with and without a processor, the dialogs it opens, and the firmware dialog's close a
 // second after the firmware is ready.
 //
@@ -19,6 +20,7 @@
 #include "mainwindow/channel/ch_outroute.h"
 #include "mainwindow/connection/deviceconnection.h"
 #include "mainwindow/shell/korrin.h"
+#include "dialogs/upgradedlg.h"
 #include "model/conversions.h"
 #include "model/devicemodel.h"
 #include "widgets/numspin.h"
@@ -31,11 +33,14 @@
 #include "loadingoverlay.h"
 #include "msgboxanswer.h"
 #include "simulatedsession.h"
+#include "../dialogs/dialogtesttools.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMutexLocker>
@@ -109,13 +114,6 @@ int storedLanguage()
     return settings.value(QString::fromLatin1(settingsKeyLang), 0).toInt();
 }
 
-QString outputPath(const QString &name)
-{
-    const QString dir = qEnvironmentVariable("TARSEL_TEST_OUTPUT", QDir::tempPath());
-    QDir().mkpath(dir);
-    return dir + QLatin1Char('/') + name;
-}
-
 QStringList entryTexts(const QMenu *menu)
 {
     QStringList texts;
@@ -158,6 +156,8 @@ private slots:
 
     void entriesAndTheWindowInBothLanguages();
     void languageToggledTwice();
+    void toolkitDialogsSpeakTheChosenLanguage_data();
+    void toolkitDialogsSpeakTheChosenLanguage();
 
     void factoryReset_data();
     void factoryReset();
@@ -345,6 +345,56 @@ void TestOptionsMenuBtn::languageToggledTwice()
     QCOMPARE(language, 2);
     QCOMPARE(switched.size(), 2);
     QCOMPARE(QCoreApplication::translate("OptionsMenuBtn", "高级"), QStringLiteral("高级"));
+}
+
+void TestOptionsMenuBtn::toolkitDialogsSpeakTheChosenLanguage_data()
+{
+    QTest::addColumn<int>("switches");
+    QTest::addColumn<QStringList>("texts");
+    const QStringList chinese{ QStringLiteral("请选择固件文件"), QStringLiteral("查找范围："),
+                               QStringLiteral("文件名称(&N)："), QStringLiteral("文件类型："),
+                               QStringLiteral("打开(&O)"), QStringLiteral("取消") };
+    QTest::newRow("Chinese") << 0 << chinese;
+    QTest::newRow("English") << 1
+                             << QStringList{ QStringLiteral("Please select the firmware file"),
+                                             QStringLiteral("Look in:"), QStringLiteral("File &name:"),
+                                             QStringLiteral("Files of type:"), QStringLiteral("&Open"),
+                                             QStringLiteral("Cancel") };
+    QTest::newRow("Chinese again") << 2 << chinese;
+}
+
+// The toolkit's own file dialog, opened by the firmware dialog's browse button, speaks the
+// language the menu chose, beside the program's own caption: Chinese from the start, English
+// after a switch and Chinese again after the switch back, with nothing left of the other.
+void TestOptionsMenuBtn::toolkitDialogsSpeakTheChosenLanguage()
+{
+    QFETCH(int, switches);
+    QFETCH(QStringList, texts);
+    // A file chosen before: cancelling the browser asks for none.
+    const QString keptFile = lastFirmwareFile;
+    const auto back = qScopeGuard([keptFile] { lastFirmwareFile = keptFile; });
+    lastFirmwareFile = QStringLiteral("/nowhere/panel.bin");
+    for (int i = 0; i < switches; ++i)
+        entry(Language)->trigger();
+    QStringList shown;
+    WhenShown<QFileDialog> browser([&shown](QFileDialog *dialog) {
+        shown << dialog->windowTitle();
+        for (const char *label : { "lookInLabel", "fileNameLabel", "fileTypeLabel" })
+            shown << dialog->findChild<QLabel *>(QLatin1String(label))->text();
+        const auto *buttons = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+        shown << buttons->button(QDialogButtonBox::Open)->text()
+              << buttons->button(QDialogButtonBox::Cancel)->text();
+        dialog->reject();
+    });
+    WhenShown<UpgradeDlg> upgrade([](UpgradeDlg *dialog) {
+        // Closed also when the browser never came: the test fails then instead of waiting.
+        const auto close = qScopeGuard([dialog] { dialog->close(); });
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("m_bBrowse")), Qt::LeftButton);
+    });
+    entry(Upgrade)->trigger();
+    QCOMPARE(upgrade.times, 1);
+    QCOMPARE(browser.times, 1);
+    QCOMPARE(shown, texts);
 }
 
 void TestOptionsMenuBtn::factoryReset_data()

@@ -1,7 +1,8 @@
 // The language holder and the translation it installs: the compiled English carries every text
 // the sources translate, finished; and without a translation to load the interface stays Chinese
-// while the choice is still recorded. This test links no resource bundle, so the bundle's
-// translation cannot be loaded here; the compiled file is read from the build tree.
+// while the choice is still recorded, the toolkit's own texts in Chinese with it. This test links
+// no resource bundle, so the bundle's translation cannot be loaded here; the compiled file is read
+// from the build tree.
 
 #include "mainwindow/menus/optionsmenubtn.h"
 #include "mainwindow/menus/setlanguage.h"
@@ -152,10 +153,25 @@ void TestSetLanguage::translationSourceIsFinished()
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 
+namespace {
+
+// A text of the toolkit's own file dialog as it shows now.
+QString toolkitText()
+{
+    return QCoreApplication::translate("QFileDialog", "Look in:");
+}
+
+const QString toolkitChinese = QStringLiteral("查找范围：");
+
+} // namespace
+
+// The toolkit's own texts speak Chinese with the program's from the start, and stay so when
+// English cannot be had.
 void TestSetLanguage::missingTranslationKeepsChineseButRecordsTheChoice()
 {
     SetLanguage *holder = languageInstance();
     QCOMPARE(holder->current(), 0);
+    QCOMPARE(toolkitText(), toolkitChinese);
     language = 2;
     OptionsMenuBtn options;
     QAction *entry = options.findChild<QMenu *>()->actions().constFirst();
@@ -169,6 +185,7 @@ void TestSetLanguage::missingTranslationKeepsChineseButRecordsTheChoice()
     QVERIFY(switched.isEmpty());
     QCOMPARE(QCoreApplication::translate("OptionsMenuBtn", "高级"), QStringLiteral("高级"));
     QCOMPARE(entry->text(), QStringLiteral("English"));
+    QCOMPARE(toolkitText(), toolkitChinese);
 
     // Back to Chinese is a switch from the holder's first state, announced though nothing changes.
     entry->trigger();
@@ -176,6 +193,7 @@ void TestSetLanguage::missingTranslationKeepsChineseButRecordsTheChoice()
     QCOMPARE(storedLanguage(), 2);
     QCOMPARE(holder->current(), 2);
     QCOMPARE(switched.size(), 1);
+    QCOMPARE(toolkitText(), toolkitChinese);
 }
 
 QTEST_MAIN(TestSetLanguage)

@@ -1,7 +1,8 @@
 #pragma once
 
-// The one holder of the user-interface language. It installs or removes the English translation
-// and announces every effective switch, to which each window answers by translating itself again.
+// The one holder of the user-interface language. It installs or removes the English translation,
+// with the toolkit's own Chinese for its dialogs while the program speaks Chinese, and announces
+// every effective switch, to which each window answers by translating itself again.
 
 #include <QObject>
 
@@ -22,8 +23,10 @@ signals:
 private:
     SetLanguage();
     friend SetLanguage *languageInstance();
+    void showToolkitInChinese(bool chinese);
 
     QTranslator *translator;
+    QTranslator *toolkitTranslator;
     int currentLanguage;
 };
 

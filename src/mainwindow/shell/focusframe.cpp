@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPen>
+#include <QVector>
 
 namespace {
 
@@ -25,6 +26,69 @@ bool isControl(const QWidget *widget)
            || qobject_cast<const QAbstractSpinBox *>(widget) || qobject_cast<const QLineEdit *>(widget)
            || qobject_cast<const PixmapSlider *>(widget);
 }
+
+// The controls of a window near a widget in it, other than the widget, its parts and the panels
+// that hold it. The window is walked once for all four sides of a frame, and what the user
+// cannot see is left out before anything costlier: a hidden widget with everything in it, another
+// window, one away from the frame or with its centre outside the part of its panels shown; whether
+// the user sees one is asked only where a side would touch it.
+class Neighbours {
+public:
+    // `frame`: the frame, a child of the window; `reach`: where its sides may lie, in the
+    // window's coordinates.
+    Neighbours(const QWidget *frame, const QWidget *framed, const QRect &reach)
+        : frame(frame), framed(framed), reach(reach)
+    {
+        const QWidget *window = frame->parentWidget();
+        gather(window, QPoint(), window->rect());
+    }
+
+    // Another control on `strip` that the user sees, as the keys judge it: one cut off outside
+    // the part of a panel the window shows, or under the mixer panel, is not there for the eye,
+    // whatever the toolkit calls visible.
+    bool touch(const QRect &strip)
+    {
+        for (Near &other : near) {
+            if (!strip.intersects(other.area))
+                continue;
+            if (other.seen < 0)
+                other.seen = isShownInWindow(other.widget) ? 1 : 0;
+            if (other.seen)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    struct Near {
+        const QWidget *widget;
+        QRect area;
+        int seen; // -1 until asked
+    };
+
+    // `origin`: where `parent` stands in the window; `shownPart`: what its panels leave in sight.
+    void gather(const QWidget *parent, const QPoint &origin, const QRect &shownPart)
+    {
+        for (const QObject *child : parent->children()) {
+            if (!child->isWidgetType())
+                continue;
+            const auto *other = static_cast<const QWidget *>(child);
+            if (other == framed || other == frame || !other->isVisible() || other->isWindow())
+                continue;
+            const QRect area(origin + other->geometry().topLeft(), other->size());
+            if (area.intersects(reach) && shownPart.contains(area.center()) && isControl(other)
+                && !other->isAncestorOf(framed))
+                near.append({ other, area, -1 });
+            if (!other->children().isEmpty())
+                gather(other, area.topLeft(), shownPart & area);
+        }
+    }
+
+    const QWidget *frame;
+    const QWidget *framed;
+    QRect reach;
+    QVector<Near> near;
+};
 
 } // namespace
 
@@ -69,8 +133,9 @@ void FocusFrame::followFocusIn(QWidget *widget, Qt::FocusReason reason)
 QRect FocusFrame::frameAround(const QWidget *widget) const
 {
     const QRect area(widget->mapTo(parentWidget(), QPoint()), widget->size());
-    const auto outside = [this, widget](const QRect &strip) {
-        const bool free = parentWidget()->rect().contains(strip) && !touchesAnotherControl(strip, widget);
+    Neighbours neighbours(this, widget, area.adjusted(-margin, -margin, margin, margin));
+    const auto outside = [this, &neighbours](const QRect &strip) {
+        const bool free = parentWidget()->rect().contains(strip) && !neighbours.touch(strip);
         return free ? margin : 0;
     };
     const int left = outside(QRect(area.left() - margin, area.top(), margin, area.height()));
@@ -79,23 +144,6 @@ QRect FocusFrame::frameAround(const QWidget *widget) const
     const int top = outside(QRect(area.left() - left, area.top() - margin, width, margin));
     const int bottom = outside(QRect(area.left() - left, area.bottom() + 1, width, margin));
     return area.adjusted(-left, -top, right, bottom);
-}
-
-// Another control of the window on `strip` that the user sees, as the keys judge it: one cut off
-// outside the part of a panel the window shows, or under the mixer panel, is not there for the
-// eye, whatever the toolkit calls visible.
-bool FocusFrame::touchesAnotherControl(const QRect &strip, const QWidget *widget) const
-{
-    const QList<QWidget *> children = parentWidget()->findChildren<QWidget *>();
-    for (const QWidget *other : children) {
-        if (other == widget || other == this || !isControl(other) || other->isAncestorOf(widget)
-            || widget->isAncestorOf(other))
-            continue;
-        if (strip.intersects(QRect(other->mapTo(parentWidget(), QPoint()), other->size()))
-            && isShownInWindow(other))
-            return true;
-    }
-    return false;
 }
 
 void FocusFrame::followFocusOut(QWidget *widget, Qt::FocusReason reason)

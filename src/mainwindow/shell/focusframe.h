@@ -29,7 +29,6 @@ protected:
 private:
     static bool showsOwnFocus(const QWidget *widget);
     QRect frameAround(const QWidget *widget) const;
-    bool touchesAnotherControl(const QRect &strip, const QWidget *widget) const;
 
     QPointer<QWidget> framed;
 };

@@ -76,8 +76,12 @@ bool KeyRouter::route(QObject *watched, QEvent *event)
         if (!target)
             return false;
         auto *key = static_cast<QKeyEvent *>(event);
-        return frameUnseenFocus(target, key) || handleKeyPress(target->window(), key);
+        return isRepeatOnButton(target, key) || frameUnseenFocus(target, key)
+               || handleKeyPress(target->window(), key);
     }
+    case QEvent::KeyRelease:
+        noteKeyRelease(static_cast<QKeyEvent *>(event));
+        return false;
     case QEvent::ShortcutOverride: {
         // Taken from the confirming shortcuts, the key comes here as a key press.
         auto *target = qobject_cast<QWidget *>(watched);
@@ -100,6 +104,35 @@ bool KeyRouter::route(QObject *watched, QEvent *event)
     default:
         return false;
     }
+}
+
+// A held Space is one press on every button, toggle and combo box, as a held mouse button is one
+// click: the repeats that come while it is down press, toggle or open nothing, in every window and
+// whatever the button's class, and the next press acts again. A button of the toolkit clicks when
+// Space comes up; let through, an unmarked repeat would set it down again for its release to click.
+bool KeyRouter::isRepeatOnButton(const QWidget *target, const QKeyEvent *event) const
+{
+    const int key = event->key();
+    return (key == Qt::Key_Space || key == Qt::Key_Select) && actsOnKeys(target) && repeatsHeldKey(event);
+}
+
+// X repeats a held key as a release and a press of one key code and time stamp. The toolkit marks
+// the pair repeated only when it finds the press already queued behind the release, which on a
+// busy machine it often does not; no hand lets a key up and presses it again within the same
+// millisecond. A key without the window system's code came from no keyboard.
+bool KeyRouter::repeatsHeldKey(const QKeyEvent *event) const
+{
+    return event->isAutoRepeat()
+           || (event->nativeScanCode() != 0 && event->nativeScanCode() == releasedKeyCode
+               && event->timestamp() == releasedAt);
+}
+
+void KeyRouter::noteKeyRelease(const QKeyEvent *event)
+{
+    if (event->isAutoRepeat())
+        return;
+    releasedKeyCode = event->nativeScanCode();
+    releasedAt = event->timestamp();
 }
 
 bool KeyRouter::isReachable(const QWidget *field)

@@ -1,11 +1,12 @@
 #pragma once
 
 // Which key is whose in every window of the editor. The main window, installed as the
-// application's event filter, hands this router every key press, shortcut override, wheel turn,
-// focus change and window showing: the router walks and steps the main window's value fields,
-// hands keys to the mixer panel and to the delay and advanced dialogs while they are in front,
-// keeps Return, Enter and Escape from every window of the editor, frames what Tab reached and
-// lets no window open with a control holding the focus unseen.
+// application's event filter, hands this router every key press and release, shortcut override,
+// wheel turn, focus change and window showing: the router walks and steps the main window's value
+// fields, hands keys to the mixer panel and to the delay and advanced dialogs while they are in
+// front, keeps Return, Enter and Escape from every window of the editor, frames what Tab reached,
+// lets no window open with a control holding the focus unseen and makes a held Space one press on
+// every button.
 
 #include "mainwindow/shell/focuswalk.h"
 
@@ -49,6 +50,9 @@ public:
     void releaseCoveredFocus();
 
 private:
+    bool isRepeatOnButton(const QWidget *target, const QKeyEvent *event) const;
+    bool repeatsHeldKey(const QKeyEvent *event) const;
+    void noteKeyRelease(const QKeyEvent *event);
     // `front`: the window the key was sent to.
     bool handleKeyPress(QWidget *front, QKeyEvent *event);
     bool handleMainWindowKey(QKeyEvent *event);
@@ -71,4 +75,7 @@ private:
     FocusFrame *mainFrame;
     // Set while a Tab or Backtab key press moves the focus.
     bool movingByTab;
+    // The window system's code of the key last let go (0: none known), and when it came up.
+    quint32 releasedKeyCode = 0;
+    ulong releasedAt = 0;
 };
