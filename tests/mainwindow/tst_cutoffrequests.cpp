@@ -428,6 +428,7 @@ private:
     void stepBandGainUpByKey(int band);
     void deleteWhileTheProcessorHangs(int preset);
     bool reconnectAwaitingTheIdentification();
+    void readOutEndsWithNothingElseSent(int from, const QByteArray &tuning);
     void readOutBringsWhatTheProcessorHolds();
 
     GatedLinkClock *clock = nullptr;
@@ -1571,6 +1572,13 @@ void TestCutOffRequests::presetsAskedInTheHandshakeAreRefused()
     QCOMPARE(asked.currentPreset, before.currentPreset);
     QVERIFY2(asked.presets == before.presets, "the local preset records");
 
+    readOutEndsWithNothingElseSent(from, tuning);
+}
+
+// Released, the connection's read-out ends and shows the scene "Rock"; from the `from`-th request
+// on, the processor got only the connection's own requests, and it holds `tuning` still.
+void TestCutOffRequests::readOutEndsWithNothingElseSent(int from, const QByteArray &tuning)
+{
     clock->release();
     QTRY_COMPARE(sceneLabel()->text(), QStringLiteral("当前音效：Rock"));
     QTRY_VERIFY(loadingOverlay()->isHidden());
@@ -1664,14 +1672,9 @@ void TestCutOffRequests::jobsAskedBeforeTheReadOutEndedAreRefused()
     QCOMPARE(dataLocked != 0, job == Job::ClearData);
     QVERIFY(!QFile::exists(saved));
 
-    clock->release();
-    QTRY_COMPARE(sceneLabel()->text(), QStringLiteral("当前音效：Rock"));
-    QTRY_VERIFY(loadingOverlay()->isHidden());
-    QVERIFY(runLinkUntilIdle(*clock, *processor));
-    const RequestLog log = processor->requestLog();
-    for (int i = from; i < log.size(); ++i)
-        QVERIFY2(isOwnRequestOfAConnection(log[i]), qPrintable(QStringLiteral("request %1").arg(i - from)));
-    QVERIFY(processorState(*processor) == tuning);
+    readOutEndsWithNothingElseSent(from, tuning);
+    if (QTest::currentTestFailed())
+        return;
     const PresetsAndScene after = presetsAndScene();
     QCOMPARE(after.name, before.name);
     QCOMPARE(after.currentPreset, before.currentPreset);
