@@ -5,8 +5,11 @@
 // channels; a preset request asked while another is under way is refused as busy, and the one
 // under way is carried out as asked; an edit of a recalled preset renames the scene on the
 // processor before the edit reaches it; a preset asked for before the connection's read-out has
-// ended is answered as with no processor; and the end of a connection tells the window of no
-// read-out it has already shown.
+// ended is answered as with no processor, and any other job, or a scene file saved, is refused as
+// the processor's data are still being read; a scene file saved while a job is under way is
+// refused as that job; a factory reset cut after it went out is told as possibly done; a reset
+// chosen for a data error while a job is under way is asked for again; and the end of a
+// connection tells the window of no read-out it has already shown.
 
 #include "dialogs/encrypwd_dlg.h"
 #include "dialogs/mcupreset_load_save_dlg.h"
