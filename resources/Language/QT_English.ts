@@ -571,6 +571,10 @@
         <source>清除数据未发送，处理器中的场景未改变！</source>
         <translation>The cleared data was not sent: the processor&apos;s scene is unchanged!</translation>
     </message>
+    <message>
+        <source>恢复出厂设置未完成，处理器可能已恢复出厂设置！</source>
+        <translation>The factory reset was not completed: the processor may have been reset to its factory settings!</translation>
+    </message>
 </context>
 <context>
     <name>LoadDisplayDlg</name>

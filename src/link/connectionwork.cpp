@@ -19,14 +19,19 @@ void ConnectionWork::beginDueReadOut()
     modelBefore = ReadOutSnapshot::take();
 }
 
-void ConnectionWork::headFrameWritten()
+void ConnectionWork::headFrameGoingOut()
 {
-    sceneJobs().frameWritten(answeredFrames + 1);
+    sceneJobs().frameGoingOut(answeredFrames + 1);
+}
+
+void ConnectionWork::headFrameNotSent()
+{
+    sceneJobs().frameNotTaken(answeredFrames + 1);
 }
 
 void ConnectionWork::headFrameRefused()
 {
-    sceneJobs().frameRefused(answeredFrames + 1);
+    sceneJobs().frameNotTaken(answeredFrames + 1);
 }
 
 void ConnectionWork::frameAnswered()

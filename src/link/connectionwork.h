@@ -21,8 +21,10 @@ public:
     // The number in this connection of the frame at `place` of frameQueue.
     qint64 frameAt(int place) const { return answeredFrames + place + 1; }
 
-    // Every report of the head frame has been written to the processor.
-    void headFrameWritten();
+    // The head frame's reports are about to be written: from now on it may reach the processor.
+    void headFrameGoingOut();
+    // A write of the head frame failed: it never reached the processor whole.
+    void headFrameNotSent();
     // The processor refused the head frame: it stays, and the connection ends by its time limit.
     void headFrameRefused();
     // The head frame has been answered and has left the queue.

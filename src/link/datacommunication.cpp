@@ -237,6 +237,10 @@ bool DataCommunication::WriteRequestFrame()
             return false;
         }
         bufProc->LoadFrame(frameQueue.first());
+        // From its first report on, the frame may reach the processor, and whatever ends the
+        // connection meanwhile (a stop, an unplug) may come before this thread hears how the
+        // write went: until it is known not to have gone out, it counts as possibly taken.
+        work.headFrameGoingOut();
     }
 
     HidBackend &backend = hidBackend();
@@ -251,18 +255,28 @@ bool DataCommunication::WriteRequestFrame()
                 reportClosed();
             return false;
         }
+        if (!written) {
+            // The processor takes a frame only whole: one whose write failed was never sent.
+            notSent();
+            return false;
+        }
         // A write that does not complete within the limit counts as failed, like a read.
-        if (!written || clock.nowUs() - writeStart > writeLimitUs) {
+        if (clock.nowUs() - writeStart > writeLimitUs) {
             reportClosed();
             return false;
         }
     }
-    // Only now has the frame reached the processor: a request whose first write failed was never
-    // sent.
-    WorkerPass pass(stopped);
-    if (pass.live())
-        work.headFrameWritten();
     return true;
+}
+
+void DataCommunication::notSent()
+{
+    {
+        WorkerPass pass(stopped);
+        if (pass.live())
+            work.headFrameNotSent();
+    }
+    reportClosed();
 }
 
 void DataCommunication::ReadAnswer()

@@ -152,6 +152,8 @@ private:
     // Emits USB_Closed the first time only; the worker then starts no more transactions, so a
     // failing device cannot flood the main window with the signal.
     void reportClosed();
+    // A write of the head frame failed: the frame was not sent, and the connection is over.
+    void notSent();
 
     BufDataProce *bufProc;
     std::atomic<bool> stopped { false };

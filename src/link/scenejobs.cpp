@@ -183,13 +183,13 @@ void SceneJobs::renamedScene(const SceneIdentity &before)
     job->sceneRenamed = sceneIdentity();
 }
 
-void SceneJobs::frameWritten(qint64 frame)
+void SceneJobs::frameGoingOut(qint64 frame)
 {
     if (job && job->stage == Stage::Queued && frame >= job->firstFrame && frame <= job->lastFrame)
         job->lastWritten = std::max(job->lastWritten, frame);
 }
 
-void SceneJobs::frameRefused(qint64 frame)
+void SceneJobs::frameNotTaken(qint64 frame)
 {
     if (job && job->stage == Stage::Queued && frame >= job->firstFrame && frame <= job->lastWritten)
         job->lastWritten = frame - 1;
@@ -227,6 +227,7 @@ std::optional<SceneJobs::Cut> SceneJobs::cut()
         cut.kind = job->kind;
         cut.preset = job->preset;
         cut.taken = taken();
+        cut.resetAnswered = job->resetTaken;
         if (job->modelBefore) {
             // The answers came into the scene itself: channels of two scenes would pass for one,
             // on the screen and in a scene file. What the processor holds is told instead.

@@ -13,8 +13,8 @@
 // serves it; nothing else lowers the flags of a job.
 //
 // Frames are known by their number in the connection, from 1, as the queue lets them go only
-// answered and in order. A frame written to the processor may have been taken by it, unless the
-// processor refused it; one never written was not.
+// answered and in order. A frame on its way to the processor may have been taken by it from its
+// first report on, unless its write failed or the processor refused it; one never sent was not.
 //
 // Every call with commLock held.
 
@@ -42,6 +42,8 @@ public:
         int preset = 0;
         // Some of its frames may have reached the processor: it holds part of the job.
         bool taken = false;
+        // The processor answered the factory reset: it holds its defaults, and so does the model.
+        bool resetAnswered = false;
         // The model's scene was put back: the windows are to show it again.
         bool modelPutBack = false;
     };
@@ -79,9 +81,12 @@ public:
     // frames, from `before`: the delete of the current preset.
     void renamedScene(const SceneIdentity &before);
 
-    void frameWritten(qint64 frame);
-    // The processor refused the frame: it took nothing of it, and no frame after it follows.
-    void frameRefused(qint64 frame);
+    // The frame's reports are on their way: the processor may take it, whatever ends the
+    // connection before the write is known to have failed.
+    void frameGoingOut(qint64 frame);
+    // The frame never reached the processor whole (its write failed), or the processor refused
+    // it: it took nothing of it, and no frame after it follows.
+    void frameNotTaken(qint64 frame);
     void frameAnswered(qint64 frame);
     // The worker's queue has run empty with every flag served: whatever was queued is over.
     void linkIdle();

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 struct SimulatedHidBackend::Device {
     QString path;
@@ -30,6 +31,8 @@ struct SimulatedHidBackend::Device {
     std::optional<HidDeviceId> loaderId;
     std::function<bool(const LoggedRequest &)> unplugWhen;
     std::function<bool(const LoggedRequest &)> unplugOnWrite;
+    // Left by unplugOnWriteOf: the removal notice goes out once the failed write has returned.
+    bool removalNoticeDue = false;
     int unplugInRequestAt = 0;
 };
 
@@ -137,6 +140,7 @@ void SimulatedHidBackend::unplug(const QString &path)
 
 void SimulatedHidBackend::plug(const QString &path)
 {
+    bool removed = false;
     {
         QMutexLocker locker(&lock);
         Device &device = deviceFor(path);
@@ -144,7 +148,10 @@ void SimulatedHidBackend::plug(const QString &path)
             return;
         device.present = true;
         device.returnAtUs = -1;
+        removed = std::exchange(device.removalNoticeDue, false);
     }
+    if (removed)
+        emit deviceRemoved(path);
     emit deviceArrived(path);
 }
 
@@ -361,6 +368,12 @@ void SimulatedHidBackend::close(HidHandle number)
     // in real time whatever the clock: the reader runs, it does not sleep.
     while (handle->readers > 0)
         changed.wait(&lock);
+    Device &device = *handle->device;
+    if (!std::exchange(device.removalNoticeDue, false))
+        return;
+    const QString path = device.path;
+    locker.unlock();
+    emit deviceRemoved(path);
 }
 
 bool SimulatedHidBackend::write(HidHandle number, const quint8 *report)
@@ -382,9 +395,7 @@ bool SimulatedHidBackend::write(HidHandle number, const quint8 *report)
     if (beginsPickedRequest(device, report)) {
         device.unplugOnWrite = nullptr;
         leaveBus(device);
-        const QString path = device.path;
-        locker.unlock();
-        emit deviceRemoved(path);
+        device.removalNoticeDue = true;
         return false;
     }
     ++device.writes;

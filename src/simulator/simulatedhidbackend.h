@@ -46,7 +46,9 @@ public:
     void unplugOnRequest(const QString &path, std::function<bool(const LoggedRequest &)> when);
     // The device leaves the bus, as unplug does, as the first report of a request that `when`
     // picks is written (asked in the thread that writes, with the header alone, no payload): the
-    // write fails and the processor takes nothing of it. Once only.
+    // write fails and the processor takes nothing of it. The removal notice comes late, as the
+    // writer closes the dead handle (or the device is plugged again): the writer knows of the
+    // failure before anyone hears of the removal. Once only.
     void unplugOnWriteOf(const QString &path, std::function<bool(const LoggedRequest &)> when);
     // The device leaves the bus, as unplug does, in the middle of the next request that spans
     // more than `reports` reports, once its processor has taken `reports` of them. Once only.

@@ -153,30 +153,46 @@ bool NumSpin::mayAskAboutLoad()
     return false;
 }
 
+// A reset the program cannot start yet (another job rewrites the scene, or the processor is still
+// being read) is told as such, and the question is asked again: the user's choice is neither lost
+// nor taken for done, and the warnings are silenced only once the reset is under way.
 void NumSpin::reportDataError(int kind, int v)
 {
-    QMessageBox box;
-    box.setIcon(QMessageBox::Warning);
-    QPushButton *ignore = box.addButton(tr("忽略"), QMessageBox::ActionRole);
-    QPushButton *restore = box.addButton(tr("恢复出厂"), QMessageBox::ActionRole);
-    box.setText(tr("检测到数据错误！"));
-    box.setInformativeText(dataErrorWord(kind) + tr("Pos数据错误：") + QString::number(v));
-    // Two action buttons and no escape button: only a choice ends the question.
-    box.exec();
+    for (;;) {
+        QMessageBox box;
+        box.setIcon(QMessageBox::Warning);
+        QPushButton *ignore = box.addButton(tr("忽略"), QMessageBox::ActionRole);
+        QPushButton *restore = box.addButton(tr("恢复出厂"), QMessageBox::ActionRole);
+        box.setText(tr("检测到数据错误！"));
+        box.setInformativeText(dataErrorWord(kind) + tr("Pos数据错误：") + QString::number(v));
+        // Two action buttons and no escape button: only a choice ends the question.
+        box.exec();
 
-    if (box.clickedButton() == ignore) {
-        suppressDataErrorBox = 0;
-    } else if (box.clickedButton() == restore) {
-        suppressDataErrorBox = 1;
-        if (deviceConnected && !SceneJobRefusal::refused()) {
-            QMutexLocker lock(&commLock);
-            SceneJobs &jobs = sceneJobs();
-            if (jobs.mayBegin()) {
-                jobs.begin(SceneJobs::Kind::FactoryReset);
-                jobs.raise();
-            }
+        if (box.clickedButton() == ignore) {
+            suppressDataErrorBox = 0;
+            return;
+        }
+        if (box.clickedButton() != restore)
+            return;
+        if (!deviceConnected || startFactoryReset()) {
+            suppressDataErrorBox = 1;
+            return;
         }
     }
+}
+
+bool NumSpin::startFactoryReset()
+{
+    if (SceneJobRefusal::refused())
+        return false;
+    QMutexLocker lock(&commLock);
+    SceneJobs &jobs = sceneJobs();
+    // The connection may have ended meanwhile: nothing to reset, and nothing to ask again.
+    if (!jobs.mayBegin())
+        return !deviceConnected;
+    jobs.begin(SceneJobs::Kind::FactoryReset);
+    jobs.raise();
+    return true;
 }
 
 QString NumSpin::dataErrorWord(int kind)

@@ -94,6 +94,8 @@ private:
     static QString dataErrorWord(int kind);
     static bool mayAskAboutLoad();
     static void reportDataError(int kind, int v);
+    // The answer "恢复出厂" while connected: false when the reset cannot start now.
+    static bool startFactoryReset();
 
     QRegExpValidator *validator = nullptr;
     QString normalImageStyle;

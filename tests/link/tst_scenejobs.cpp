@@ -7,6 +7,7 @@
 // request of a connection is lowered as it ends.
 
 #include "simulatedconnection.h"
+#include "workerlockgate.h"
 
 #include "link/deviceframe.h"
 #include "link/scenejobs.h"
@@ -290,6 +291,8 @@ class TestSceneJobs : public QObject {
 private slots:
     void cutAtTheEdgesOfAJob_data();
     void cutAtTheEdgesOfAJob();
+    void stopJustAfterAFrameWentOut_data();
+    void stopJustAfterAFrameWentOut();
     void oneJobAtATime();
     void stopLowersEveryRequest();
 };
@@ -425,6 +428,42 @@ void TestSceneJobs::cutAtTheEdgesOfAJob()
     compareScenes(modelScene(), expected);
     QMutexLocker lock(&commLock);
     QVERIFY(!sceneJobs().kindUnderWay());
+}
+
+void TestSceneJobs::stopJustAfterAFrameWentOut_data()
+{
+    QTest::addColumn<Job>("job");
+    QTest::newRow("store, at its first name") << Job::Store;
+    QTest::newRow("delete of the current preset, at its first frame") << Job::DeleteCurrent;
+    QTest::newRow("factory reset, at the reset") << Job::FactoryReset;
+}
+
+// The processor takes the job's first frame and leaves, and the connection is stopped as the
+// worker comes back from writing it, before it has taken commLock again: the frame may have been
+// taken, and the cut says so.
+void TestSceneJobs::stopJustAfterAFrameWentOut()
+{
+    QFETCH(Job, job);
+    SimulatedConnection link;
+    tuneProcessor(*link.processor, 100, "Stage");
+    QVERIFY(link.connectAndReadOut());
+    QVERIFY(holdBetweenTransactions(link));
+    DataCommunication &worker = *link.worker;
+    queueJob(worker, job);
+    WorkerLockGate gate;
+    // Armed in the writing thread as the processor takes the frame: the worker's next pass waits.
+    link.backend.unplugOnRequest(path, [&gate](const LoggedRequest &) {
+        gate.arm();
+        return true;
+    });
+    link.manualClock.release();
+    QVERIFY(QTest::qWaitFor([&] { return gate.isHeld() || link.closed->count() > 0; }, 20000));
+    worker.StopCommunication();
+    gate.release();
+    QVERIFY(worker.wait(10000));
+    const std::optional<SceneJobs::Cut> cut = worker.CutSceneJob();
+    QVERIFY(cut.has_value());
+    QVERIFY(cut->taken);
 }
 
 // While a recall runs no other job may begin, also once other frames have been answered; after

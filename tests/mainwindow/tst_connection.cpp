@@ -966,16 +966,20 @@ void compareStripsWithTheModel(Korrin &window)
 void TestConnection::factoryResetCutOff_data()
 {
     QTest::addColumn<bool>("resetAnswered");
-    QTest::newRow("the read-out after the reset cut") << true;
-    QTest::newRow("the reset itself unanswered") << false;
+    QTest::addColumn<QString>("told");
+    QTest::newRow("the read-out after the reset cut") << true << QStringLiteral("USB连接已断开！");
+    QTest::newRow("the reset itself unanswered")
+        << false << QStringLiteral("恢复出厂设置未完成，处理器可能已恢复出厂设置！");
 }
 
 // Once the processor has acknowledged the factory reset it no longer holds the tuning from before:
 // a cut in the read-out that follows leaves the model at the defaults, not at that tuning, and the
-// strips show them. A reset cut off before its answer is not known to have been taken.
+// strips show them. A reset cut off before its answer is not known to have been taken: the model
+// is put back, and the user is told that the processor may have been reset.
 void TestConnection::factoryResetCutOff()
 {
     QFETCH(bool, resetAnswered);
+    QFETCH(QString, told);
     tuneProcessor(*processor, QStringLiteral("Tuned"));
     connectAndReadOut();
     const ModelState before = modelNow();
@@ -992,8 +996,7 @@ void TestConnection::factoryResetCutOff()
     auto *options = mainWindow->findChild<OptionsMenuBtn *>(QStringLiteral("QB_Option_Menu"));
     options->findChild<QMenu *>()->actions().at(3)->trigger();
     QTRY_COMPARE(recorder.boxes.size(), 2);
-    QCOMPARE(recorder.texts(), (QStringList{ QStringLiteral("是否恢复出厂设置？"),
-                                             QStringLiteral("USB连接已断开！") }));
+    QCOMPARE(recorder.texts(), (QStringList{ QStringLiteral("是否恢复出厂设置？"), told }));
     QVERIFY(!deviceConnected);
     QVERIFY(overlay()->isHidden());
 

@@ -5,9 +5,13 @@
 // channels; a preset request asked while another is under way is refused as busy, and the one
 // under way is carried out as asked; an edit of a recalled preset renames the scene on the
 // processor before the edit reaches it; a preset asked for before the connection's read-out has
-// ended is answered as with no processor; and the end of a connection tells the window of no
-// read-out it has already shown.
+// ended is answered as with no processor, and any other job, or a scene file saved, is refused as
+// the processor's data are still being read; a scene file saved while a job is under way is
+// refused as that job; a factory reset cut after it went out is told as possibly done; a reset
+// chosen for a data error while a job is under way is asked for again; and the end of a
+// connection tells the window of no read-out it has already shown.
 
+#include "dialogs/encrypwd_dlg.h"
 #include "dialogs/mcupreset_load_save_dlg.h"
 #include "dialogs/savedlg.h"
 #include "files/jsonpresetfile.h"
@@ -37,7 +41,12 @@
 #include "simulator/simulatedhidbackend.h"
 #include "windowpanels.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -62,7 +71,13 @@ const QString processorPath = QStringLiteral("sim-1:1.0");
 const QString disconnectedText = QStringLiteral("USB连接已断开！");
 const QString busyText = QStringLiteral("预置场景正在处理中，请稍候！");
 
-enum class Job { FactoryReset, Recall, Store, Delete, SceneFile, DeviceFile, DeviceSave };
+// A scene file saved is no job, but it names the scene after itself: it is asked from the file
+// menu, or by Ctrl+S.
+enum class Job { FactoryReset, Recall, Store, Delete, SceneFile, DeviceFile, DeviceSave, ClearData, SceneSave,
+                 SceneSaveByKey };
+
+const QString readingText = QStringLiteral("正在读取处理器数据，请稍候！");
+const QString clearQuestion = QStringLiteral("是否清除所有通道的数据？");
 
 // How the first frame of a job fares: the processor takes it and leaves the bus, its write fails
 // as the processor leaves, or the processor refuses it and answers nothing more.
@@ -121,6 +136,11 @@ bool requestRaised(Job job, int preset)
         return presetRequest && sendWholeDeviceRequest;
     case Job::DeviceSave:
         return readUserPresetsRequest != 0;
+    case Job::ClearData:
+        return presetRequest && sendSceneRequest;
+    case Job::SceneSave:
+    case Job::SceneSaveByKey:
+        return sendNameRequest != 0;
     }
     return false;
 }
@@ -284,6 +304,11 @@ bool processorHasDone(const SimulatedProcessor &processor, Job job, int preset)
         return sceneName == QStringLiteral("Device") && unmuted;
     case Job::FactoryReset:
         return sceneName == QStringLiteral("Factory");
+    case Job::ClearData:
+        return sceneName == QStringLiteral("Custom") && unmuted;
+    case Job::SceneSave:
+    case Job::SceneSaveByKey:
+        return sceneName == QStringLiteral("Saved");
     case Job::DeviceSave: {
         const RequestLog log = processor.requestLog();
         for (int i = 0; i < log.size(); ++i) {
@@ -304,7 +329,17 @@ QStringList questionsOf(Job job, int preset)
         return { deleteQuestion(preset) };
     if (job == Job::FactoryReset)
         return { QStringLiteral("是否恢复出厂设置？") };
+    if (job == Job::ClearData)
+        return { clearQuestion };
     return {};
+}
+
+// What the user is asked on the way to a job and told as it is taken.
+QStringList boxesOf(Job job, int preset)
+{
+    if (job == Job::SceneSave || job == Job::SceneSaveByKey)
+        return { QStringLiteral("保存场景成功！") };
+    return questionsOf(job, preset);
 }
 
 // A poll is queued just before a job's frames once `served` holds, and the processor falls silent
@@ -375,6 +410,9 @@ private slots:
     void aFileThatFailsToOpenEndsItsJob();
     void presetsAskedInTheHandshakeAreRefused_data();
     void presetsAskedInTheHandshakeAreRefused();
+    void jobsAskedBeforeTheReadOutEndedAreRefused_data();
+    void jobsAskedBeforeTheReadOutEndedAreRefused();
+    void resetChosenForADataErrorWaitsForTheJobUnderWay();
     void endOfAConnectionShowsNoReadOutAgain();
 
 private:
@@ -386,10 +424,15 @@ private:
     void connectAndReadOut(const QString &sceneName = QStringLiteral("Rock"));
     MCUPreset_Load_Save_Dlg *openPresets(const char *panelButton);
     void ask(Job job, int preset = 0);
+    void saveSceneFile(Job job);
+    void clearTheLockedData();
     void askWhileBusy(Job job, int preset, const QString &busy);
     NumSpin *bandGainField(int band) const;
     void stepBandGainUpByKey(int band);
     void deleteWhileTheProcessorHangs(int preset);
+    bool reconnectAwaitingTheIdentification();
+    void readOutEndsWithNothingElseSent(int from, const QByteArray &tuning);
+    void readOutBringsWhatTheProcessorHolds();
 
     GatedLinkClock *clock = nullptr;
     SimulatedHidBackend *backend = nullptr;
@@ -570,7 +613,49 @@ void TestCutOffRequests::ask(Job job, int preset)
         QCOMPARE(answerer.seen.size(), 1);
         break;
     }
+    case Job::ClearData:
+        clearTheLockedData();
+        break;
+    case Job::SceneSave:
+    case Job::SceneSaveByKey: {
+        const QString saved = files.filePath(QStringLiteral("Saved.jssh"));
+        QFile::remove(saved);
+        FileDialogAnswerer answerer({ saved });
+        saveSceneFile(job);
+        QCOMPARE(answerer.seen.size(), 1);
+        break;
     }
+    }
+}
+
+// The file menu's entry, or Ctrl+S in the main window.
+void TestCutOffRequests::saveSceneFile(Job job)
+{
+    if (job == Job::SceneSaveByKey) {
+        mainWindow->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(mainWindow.get()));
+        QTest::keyClick(mainWindow.get(), Qt::Key_S, Qt::ControlModifier);
+        return;
+    }
+    const auto actions = fileMenu()->findChild<QMenu *>()->actions();
+    const auto save = std::find_if(actions.begin(), actions.end(), [](QAction *action) {
+        return action->text() == QStringLiteral("另存为 电脑上场景文件");
+    });
+    QVERIFY(save != actions.end());
+    (*save)->trigger();
+}
+
+// The locked data cleared from the unlock dialog, its question answered by the caller's recorder;
+// a dialog the clearing leaves open is closed.
+void TestCutOffRequests::clearTheLockedData()
+{
+    WhenShown<EncryPwd_Dlg> clearer([](EncryPwd_Dlg *dialog) {
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("QB_skip")), Qt::LeftButton);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    QTest::mouseClick(button("QBtn_entry"), Qt::LeftButton);
+    QCOMPARE(clearer.times, 1);
 }
 
 // A job asked while another is under way: the user is told only what is under way, no name or
@@ -611,11 +696,18 @@ void TestCutOffRequests::askWhileBusy(Job job, int preset, const QString &busy)
     case Job::DeviceSave:
         QMetaObject::invokeMethod(fileMenu(), "OnSaveAllPreset");
         break;
+    case Job::SceneSave:
+    case Job::SceneSaveByKey:
+        saveSceneFile(job);
+        break;
     case Job::FactoryReset:
-        ask(Job::FactoryReset);
+    case Job::ClearData:
+        // Refused only once the user has said yes.
+        ask(job);
         break;
     }
-    QCOMPARE(recorder.texts(), (job == Job::FactoryReset ? questionsOf(job, preset) : QStringList()) + QStringList{ busy });
+    const bool asked = job == Job::FactoryReset || job == Job::ClearData;
+    QCOMPARE(recorder.texts(), (asked ? questionsOf(job, preset) : QStringList()) + QStringList{ busy });
     QCOMPARE(nameDialog.times, 0);
     QCOMPARE(fileDialog.seen.size(), 0);
     const PresetsAndScene after = presetsAndScene();
@@ -965,6 +1057,11 @@ void TestCutOffRequests::aJobOfAnotherKindWaitsForTheOneUnderWay_data()
         << Job::FactoryReset << 0 << Job::Delete << 3 << QStringLiteral("恢复出厂设置正在处理中，请稍候！");
     QTest::newRow("a whole-device save, then a scene file")
         << Job::DeviceSave << 0 << Job::SceneFile << 0 << QStringLiteral("整机场景正在读取中，请稍候！");
+    // A scene file saved then would hold the scene under a name the job replaces, and name the
+    // scene after itself inside the job.
+    QTest::newRow("recall of preset 1, then a scene file saved") << Job::Recall << 1 << Job::SceneSave << 0 << preset;
+    QTest::newRow("a scene file, then a scene file saved by Ctrl+S")
+        << Job::SceneFile << 0 << Job::SceneSaveByKey << 0 << QStringLiteral("场景文件正在发送中，请稍候！");
 }
 
 // The same, with files, the reset and the whole-device save among the jobs.
@@ -1035,7 +1132,7 @@ void TestCutOffRequests::aFurtherJobWaitsForTheOneUnderWay()
         ask(second, secondPreset);
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(recorder.texts(), questionsOf(second, secondPreset));
+        QCOMPARE(recorder.texts(), boxesOf(second, secondPreset));
     }
     QTRY_VERIFY(processorHasDone(*processor, second, secondPreset == 0 ? defaultPreset(second) : secondPreset));
     QTRY_VERIFY(loadingOverlay()->isHidden());
@@ -1065,6 +1162,8 @@ void TestCutOffRequests::aJobRefusedWhileAnotherIsCutChangesNothing_data()
     QTest::newRow("a scene file, then a recall of preset 1")
         << Job::SceneFile << Job::Recall << QStringLiteral("场景文件正在发送中，请稍候！")
         << QStringLiteral("场景文件未发送，处理器中的场景未改变！");
+    QTest::newRow("store on preset 2, then a scene file saved by Ctrl+S")
+        << Job::Store << Job::SceneSaveByKey << busyText << QStringLiteral("第2组预置场景存储未完成，处理器中的该预置未改变！");
 }
 
 // The processor has stopped answering; the user asks for a job, then for a second, which is
@@ -1183,12 +1282,19 @@ void TestCutOffRequests::requestCutAtItsFirstWrite_data()
         << Job::Store << 2 << FirstFrame::Taken << QStringLiteral("第2组预置场景存储未完成，处理器中的该预置不完整！");
     QTest::newRow("delete of the current preset 4, its frame taken")
         << Job::Delete << 4 << FirstFrame::Taken << QStringLiteral("第4组预置场景删除未完成，处理器可能只完成了其中一部分！");
+    // One frame, the job's first and last: taken, the name stays cleared.
+    QTest::newRow("delete of preset 3, its frame taken")
+        << Job::Delete << 3 << FirstFrame::Taken << QStringLiteral("第3组预置场景删除未完成，处理器可能只完成了其中一部分！");
+    QTest::newRow("factory reset, its write failed") << Job::FactoryReset << 0 << FirstFrame::WriteFails << disconnectedText;
+    QTest::newRow("factory reset, its frame taken")
+        << Job::FactoryReset << 0 << FirstFrame::Taken << QStringLiteral("恢复出厂设置未完成，处理器可能已恢复出厂设置！");
 }
 
-// The first frame of a store or delete goes out and the processor is lost: as its write fails,
-// or as the processor refuses it and answers nothing more, nothing has reached the processor, the
-// user is told so, and the model is as before; once the processor has taken it, the request was
-// sent, and the user hears of what it left.
+// The first frame of a store, a delete or a factory reset goes out and the processor is lost: as
+// its write fails, or as the processor refuses it and answers nothing more, nothing has reached
+// the processor, the user is told so, and the model is as before; once the processor has taken it,
+// the request was sent, whatever ends the connection right after, and the user hears of what it
+// left. Plugged in again, the processor is read, and the window shows what it holds.
 void TestCutOffRequests::requestCutAtItsFirstWrite()
 {
     QFETCH(Job, job);
@@ -1200,7 +1306,12 @@ void TestCutOffRequests::requestCutAtItsFirstWrite()
     QVERIFY(runLinkUntilIdle(*clock, *processor));
     const QByteArray tuning = processorState(*processor);
     const PresetsAndScene before = presetsAndScene();
-    const auto firstFrame = [preset](const LoggedRequest &request) { return isNameWrite(request, preset); };
+    const auto firstFrame = [job, preset](const LoggedRequest &request) {
+        if (job == Job::FactoryReset)
+            return request.direction == DirectionWrite && request.dataClass == ClassSystem
+                   && request.channel == SystemFactoryReset;
+        return isNameWrite(request, preset);
+    };
     switch (first) {
     case FirstFrame::Taken:
         backend->unplugOnRequest(processorPath, firstFrame);
@@ -1218,8 +1329,7 @@ void TestCutOffRequests::requestCutAtItsFirstWrite()
         if (QTest::currentTestFailed())
             return;
         QTRY_VERIFY(!deviceConnected);
-        const QStringList asked = job == Job::Delete ? QStringList{ deleteQuestion(preset) } : QStringList();
-        QTRY_COMPARE(recorder.texts(), asked + QStringList{ told });
+        QTRY_COMPARE(recorder.texts(), questionsOf(job, preset) + QStringList{ told });
     }
     QVERIFY(everyRequestLowered());
     const PresetsAndScene after = presetsAndScene();
@@ -1231,10 +1341,39 @@ void TestCutOffRequests::requestCutAtItsFirstWrite()
         QCOMPARE(sceneNameOfASavedFile(QStringLiteral("Not sent.jssh")), QStringLiteral("Rock"));
         return;
     }
-    const PresetImage target = processor->preset(preset);
+    if (job == Job::FactoryReset) {
+        // The processor holds its defaults; whether it does is not known, so the window shows the
+        // scene from before until the processor is read again.
+        QVERIFY(processorHasDone(*processor, job, preset));
+        QCOMPARE(after.name, QStringLiteral("Rock"));
+        QCOMPARE(after.currentPreset, 4);
+    } else {
+        const PresetImage target = processor->preset(preset);
+        QMutexLocker locker(&commLock);
+        QCOMPARE(stringFromFixedBytes(userPresets[preset - 1].name, sceneNameSize),
+                 stringFromFixedBytes(target.name, sceneNameSize));
+    }
+    readOutBringsWhatTheProcessorHolds();
+}
+
+// The processor, plugged in again, is read out: the window shows its scene, under its name and
+// number, and its preset names.
+void TestCutOffRequests::readOutBringsWhatTheProcessorHolds()
+{
+    const QString name = stringFromFixedBytes(processor->scene().name, sceneNameSize);
+    backend->plug(processorPath);
+    QTRY_VERIFY(deviceConnected);
+    QTRY_COMPARE(sceneLabel()->text(), QStringLiteral("当前音效：") + name);
+    QTRY_VERIFY(loadingOverlay()->isHidden());
+    QVERIFY(runLinkUntilIdle(*clock, *processor));
+    const PresetsAndScene model = presetsAndScene();
+    QCOMPARE(model.name, name);
+    QCOMPARE(model.currentPreset, int(processor->system().currentPreset));
+    QVERIFY2(workingOutputs() == outputsOf(processor->scene()), "the working channels");
     QMutexLocker locker(&commLock);
-    QCOMPARE(stringFromFixedBytes(userPresets[preset - 1].name, sceneNameSize),
-             stringFromFixedBytes(target.name, sceneNameSize));
+    for (int g = 1; g <= userPresetCount; ++g)
+        QCOMPARE(stringFromFixedBytes(userPresets[g - 1].name, sceneNameSize),
+                 stringFromFixedBytes(processor->preset(g).name, sceneNameSize));
 }
 
 void TestCutOffRequests::editOfARecalledPresetRenamesTheSceneFirst_data()
@@ -1436,6 +1575,13 @@ void TestCutOffRequests::presetsAskedInTheHandshakeAreRefused()
     QCOMPARE(asked.currentPreset, before.currentPreset);
     QVERIFY2(asked.presets == before.presets, "the local preset records");
 
+    readOutEndsWithNothingElseSent(from, tuning);
+}
+
+// Released, the connection's read-out ends and shows the scene "Rock"; from the `from`-th request
+// on, the processor got only the connection's own requests, and it holds `tuning` still.
+void TestCutOffRequests::readOutEndsWithNothingElseSent(int from, const QByteArray &tuning)
+{
     clock->release();
     QTRY_COMPARE(sceneLabel()->text(), QStringLiteral("当前音效：Rock"));
     QTRY_VERIFY(loadingOverlay()->isHidden());
@@ -1444,6 +1590,203 @@ void TestCutOffRequests::presetsAskedInTheHandshakeAreRefused()
     for (int i = from; i < log.size(); ++i)
         QVERIFY2(isOwnRequestOfAConnection(log[i]), qPrintable(QStringLiteral("request %1").arg(i - from)));
     QVERIFY(processorState(*processor) == tuning);
+}
+
+// Plugged in again, the processor is connected and identifies itself slowly: the worker waits for
+// the identification's answer, and the read-out has not begun.
+bool TestCutOffRequests::reconnectAwaitingTheIdentification()
+{
+    backend->setReportLatencyUs(processorPath, 1000);
+    clock->holdWaits();
+    backend->plug(processorPath);
+    return QTest::qWaitFor([this] { return deviceConnected && clock->waitingThreads() > 0; }, 20000)
+           && loadingOverlay()->isHidden();
+}
+
+void TestCutOffRequests::jobsAskedBeforeTheReadOutEndedAreRefused_data()
+{
+    QTest::addColumn<Job>("job");
+    QTest::addColumn<bool>("dialogOpen");   // its file dialog was open as the connection began
+    QTest::newRow("a scene file opened") << Job::SceneFile << false;
+    QTest::newRow("a scene file chosen in a dialog open as the connection began") << Job::SceneFile << true;
+    QTest::newRow("a whole-device file opened") << Job::DeviceFile << false;
+    QTest::newRow("the locked data cleared") << Job::ClearData << false;
+    QTest::newRow("a factory reset") << Job::FactoryReset << false;
+    QTest::newRow("a whole-device save") << Job::DeviceSave << false;
+    QTest::newRow("a scene file saved by Ctrl+S") << Job::SceneSaveByKey << false;
+    QTest::newRow("a scene file saved in a dialog open as the connection began") << Job::SceneSave << true;
+}
+
+// The processor, plugged in again, has not yet been read out when the user asks for a job that
+// rewrites the scene, or saves a scene file, also from a file dialog that was open as the
+// connection began: the user is told that the processor's data are still being read, and nothing
+// changes, in the model, in the flags or in a file. The read-out then shows the processor as it
+// was, and nothing else reaches it.
+void TestCutOffRequests::jobsAskedBeforeTheReadOutEndedAreRefused()
+{
+    QFETCH(Job, job);
+    QFETCH(bool, dialogOpen);
+    QVERIFY(saveFilesOfTheDefaults());
+    if (job == Job::ClearData) {
+        PresetImage locked = processor->scene();
+        for (OutputChannelRecord &channel : locked.outputs)
+            channel.lockMarker = lockMarkerLocked;
+        std::memcpy(locked.outputs[0].password, "123456", sizeof locked.outputs[0].password);
+        processor->setScene(locked);
+    }
+    connectAndReadOut();
+    QCOMPARE(dataLocked != 0, job == Job::ClearData);
+    QVERIFY(runLinkUntilIdle(*clock, *processor));
+    {
+        BoxRecorder recorder;
+        backend->unplug(processorPath);
+        QTRY_COMPARE(recorder.texts(), QStringList{ disconnectedText });
+    }
+    const QByteArray tuning = processorState(*processor);
+    const int from = processor->requestLog().size();
+    const PresetsAndScene before = presetsAndScene();
+    const QByteArray channels = workingOutputs();
+    const QVector<int> flags = requestFlags();
+    const QString saved = files.filePath(QStringLiteral("Saved.jssh"));
+    QFile::remove(saved);
+
+    if (dialogOpen) {
+        BoxRecorder recorder;
+        bool reconnected = false;
+        const QString chosen = job == Job::SceneFile ? files.filePath(QStringLiteral("Scene.jssh")) : saved;
+        FileDialogAnswerer answerer({ chosen }, [this, &reconnected] { reconnected = reconnectAwaitingTheIdentification(); });
+        if (job == Job::SceneFile)
+            QMetaObject::invokeMethod(fileMenu(), "OnOpenSiglePreset");
+        else
+            saveSceneFile(job);
+        QCOMPARE(answerer.seen.size(), 1);
+        QVERIFY(reconnected);
+        QCOMPARE(recorder.texts(), QStringList{ readingText });
+        QCOMPARE(presetsAndScene().name, before.name);
+        QVERIFY2(workingOutputs() == channels, "the working channels");
+        QCOMPARE(requestFlags(), flags);
+    } else {
+        QVERIFY(reconnectAwaitingTheIdentification());
+        askWhileBusy(job, 0, readingText);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QVERIFY(noJobUnderWay());
+    QCOMPARE(dataLocked != 0, job == Job::ClearData);
+    QVERIFY(!QFile::exists(saved));
+
+    readOutEndsWithNothingElseSent(from, tuning);
+    if (QTest::currentTestFailed())
+        return;
+    const PresetsAndScene after = presetsAndScene();
+    QCOMPARE(after.name, before.name);
+    QCOMPARE(after.currentPreset, before.currentPreset);
+}
+
+namespace {
+
+// Answers the data-error questions (the toolkit's own box) in turn, each with "恢复出厂" once its
+// `when` holds; `when` is asked as the box is up, again and again. A box whose `when` does not hold
+// within 20 s is answered "忽略", so no test waits for ctest's time-out.
+class DataErrorQuestions {
+public:
+    explicit DataErrorQuestions(QVector<std::function<bool()>> whens) : whens(std::move(whens))
+    {
+        QObject::connect(&poll, &QTimer::timeout, [this] { answer(); });
+        poll.start(5);
+    }
+
+    int asked = 0;
+    bool gaveUp = false;
+
+private:
+    void answer()
+    {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || box == answered || qobject_cast<QFileDialog *>(box->parentWidget()))
+            return;
+        if (box != seen) {
+            seen = box;
+            ++asked;
+            waited.start();
+        }
+        const int index = asked - 1;
+        const bool due = index < whens.size() && whens[index]();
+        if (!due && waited.elapsed() < 20000)
+            return;
+        gaveUp = gaveUp || !due;
+        answered = box;
+        for (QAbstractButton *button : box->buttons()) {
+            if (button->text() == (due ? QStringLiteral("恢复出厂") : QStringLiteral("忽略")))
+                button->click();
+        }
+    }
+
+    QVector<std::function<bool()>> whens;
+    QTimer poll;
+    QPointer<QMessageBox> seen;
+    QPointer<QMessageBox> answered;
+    QElapsedTimer waited;
+};
+
+} // namespace
+
+// A scene file with a band gain beyond its range is opened while the worker is in a slow
+// transaction, and the user chooses "恢复出厂" as the data error is shown: the file's job is under
+// way, so the user is told so, the warnings stay on, and the question comes again. Answered once
+// the file has been sent, the reset is carried out, once, and the warnings are silenced.
+void TestCutOffRequests::resetChosenForADataErrorWaitsForTheJobUnderWay()
+{
+    const QString path = files.filePath(QStringLiteral("Scene.jssh"));
+    {
+        QMutexLocker locker(&commLock);
+        const PresetImage kept = workingImage;
+        workingImage.outputs[0].bands[4].gain = 750;
+        locker.unlock();
+        QVERIFY(JsonPresetFile().SaveFile(path, true));
+        locker.relock();
+        workingImage = kept;
+    }
+    connectAndReadOut();
+    QVERIFY(runLinkUntilIdle(*clock, *processor));
+    const int from = processor->requestLog().size();
+    clock->hold();
+    QTRY_VERIFY(clock->waitingThreads() > 0);
+
+    bool refusedAndAskedAgain = false;
+    const auto inTheJob = [] { return true; };
+    const auto afterIt = [this, &refusedAndAskedAgain] {
+        if (clock->waitingThreads() > 0) {
+            QMutexLocker locker(&commLock);
+            refusedAndAskedAgain = suppressDataErrorBox == 0 && factoryResetRequest == 0
+                                   && sceneJobs().isUnderWay(SceneJobs::Kind::SceneFile);
+            locker.unlock();
+            clock->release();
+        }
+        return noJobUnderWay() && processorHasDone(*processor, Job::SceneFile, 0);
+    };
+    BoxRecorder recorder;
+    {
+        DataErrorQuestions questions({ inTheJob, afterIt });
+        FileDialogAnswerer answerer({ path });
+        QMetaObject::invokeMethod(fileMenu(), "OnOpenSiglePreset");
+        QCOMPARE(answerer.seen.size(), 1);
+        QCOMPARE(questions.asked, 2);
+        QVERIFY(!questions.gaveUp);
+    }
+    QVERIFY(refusedAndAskedAgain);
+    QCOMPARE(recorder.texts(), QStringList{ QStringLiteral("场景文件正在发送中，请稍候！") });
+    QTRY_VERIFY(processorHasDone(*processor, Job::FactoryReset, 0));
+    QTRY_VERIFY(loadingOverlay()->isHidden());
+    QVERIFY(runLinkUntilIdle(*clock, *processor));
+    QCOMPARE(suppressDataErrorBox, quint8(1));
+    int resets = 0;
+    const RequestLog log = processor->requestLog();
+    for (int i = from; i < log.size(); ++i)
+        resets += log[i].direction == DirectionWrite && log[i].dataClass == ClassSystem
+                  && log[i].channel == SystemFactoryReset;
+    QCOMPARE(resets, 1);
+    QCOMPARE(recorder.texts(), QStringList{ QStringLiteral("场景文件正在发送中，请稍候！") });
 }
 
 // Channels linked and delay groups set after a read-out stay when the connection ends: its end

@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QVector>
 
+#include <functional>
+
 class FileDialogAnswerer {
 public:
     struct Seen {
@@ -26,7 +28,10 @@ public:
         bool save = false;
     };
 
-    explicit FileDialogAnswerer(QStringList answers = {}) : answers(std::move(answers))
+    // `beforeChoosing` runs while each dialog is up, before its file is chosen: what the user does
+    // with the dialog open (a device plugged in meanwhile). Its waits may run the event loop.
+    explicit FileDialogAnswerer(QStringList answers = {}, std::function<void()> beforeChoosing = {})
+        : answers(std::move(answers)), beforeChoosing(std::move(beforeChoosing))
     {
         watcher.setInterval(5);
         QObject::connect(&watcher, &QTimer::timeout, [this] { poll(); });
@@ -62,6 +67,16 @@ private:
         seen.append({ dialog->windowTitle(), dialog->directory().absolutePath(),
                       dialog->nameFilters(), dialog->acceptMode() == QFileDialog::AcceptSave });
         const QString path = answers.isEmpty() ? QString() : answers.takeFirst();
+        if (beforeChoosing) {
+            // Polls from within its waits find the dialog taken.
+            accepting = true;
+            beforeChoosing();
+            accepting = false;
+            // Up for a while, the dialog has given its name field the focus, and a name field the
+            // user types in is not overwritten by a chosen file.
+            if (QWidget *focused = dialog->focusWidget())
+                focused->clearFocus();
+        }
         if (path.isEmpty()) {
             dialog->reject();
             return;
@@ -80,6 +95,7 @@ private:
     bool accepting = false;
 
     QStringList answers;
+    std::function<void()> beforeChoosing;
     QTimer watcher;
     QPointer<QFileDialog> answered;
 };

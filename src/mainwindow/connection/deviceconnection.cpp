@@ -306,9 +306,15 @@ QString DeviceConnection::cutJobText(const SceneJobs::Cut &cut)
         return cut.taken ? connectionText("清除数据未发送完成，处理器中的场景不完整！")
                          : connectionText("清除数据未发送，处理器中的场景未改变！");
     case Kind::FactoryReset:
+        // Sent and never answered, the reset may have been carried out: the model is put back to
+        // what it was, and the processor's own comes with the next read-out. Answered, the model
+        // holds the defaults too; never sent, it is put back to what the processor still holds.
+        if (cut.taken && !cut.resetAnswered)
+            return connectionText("恢复出厂设置未完成，处理器可能已恢复出厂设置！");
+        break;
     case Kind::PresetsRead:
-        // The model is what the processor holds: the reset's put back or its defaults, the
-        // presets as read. The file menu tells of a save that got no presets.
+        // The model is what the processor holds, the presets as read. The file menu tells of a
+        // save that got no presets.
         break;
     }
     return QString();

@@ -245,11 +245,16 @@ void PresetFileBtn::openFile(bool wholeDevice)
     mainWindowInstance->refreshFromModel(false);
 }
 
+// Connected, a saved file names the scene after itself; while a job rewrites the scene, or before
+// the processor's scene has been read, the file would hold a scene that is no one's, under a name
+// the job is about to replace. So it is refused as a job would be, before its dialog and after.
 void PresetFileBtn::OnSaveSiglePreset()
 {
+    if (SceneJobRefusal::refused())
+        return;
     const QString path = askSaveFileName(tr("另存为电脑上的场景文件"), sceneFileFilter,
                                          sceneFileExtension);
-    if (path.isEmpty())
+    if (path.isEmpty() || SceneJobRefusal::refused())
         return;
     rememberFolderOf(path);
     if (!presetFile.SaveFile(path, true)) {
@@ -316,6 +321,9 @@ void PresetFileBtn::adoptFileName(const QString &path, bool wholeDevice)
         return;
     {
         QMutexLocker locker(&commLock);
+        // A job that began since would send, or put back, a name of its own.
+        if (!sceneJobs().mayBegin())
+            return;
         nameSceneAfter(path, wholeDevice);
         sendNameRequest = 1;
     }
