@@ -9,13 +9,13 @@
 
 #include "busychannels.h"
 #include "goalreporter.h"
+#include "paintcounter.h"
 
 #include "mainwindow/eq/outeqcontrols.h"
 #include "mainwindow/shell/korrin.h"
 #include "model/devicemodel.h"
 #include "widgets/numspin.h"
 #include "widgets/theme.h"
-#include "../tests/support/paintcounter.h"
 
 #include <QApplication>
 #include <QKeyEvent>
